@@ -1,0 +1,26 @@
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <memory>
+
+#include "forms/form.hpp"
+
+namespace forms {
+
+// A program: its form table, and a constructor that binds its handlers to a form.
+template <class P>
+concept Program = requires(Form& form) {
+  { P::form_table() } -> std::convertible_to<FormTable>;
+  {P(form)};
+};
+
+// Binds a program to a form and keeps it alive with the form.
+using Binder = std::function<std::shared_ptr<void>(Form&)>;
+
+template <Program P>
+Binder binder() {
+  return [](Form& form) { return std::make_shared<P>(form); };
+}
+
+}  // namespace forms

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/form.hpp"
+#include "forms/program.hpp"
+
+namespace forms::testing {
+
+// A message box as the user saw it: the program's own (error 0) or a run-time error's.
+struct Box {
+  Text text;
+  int error = 0;
+};
+
+// A program on the headless host: no widgets, a virtual clock and a simulated user.
+class Session final : private Host {
+ public:
+  Session(FormTable table, const Binder& bind);
+  ~Session() override;
+
+  template <Program P>
+  static std::unique_ptr<Session> open() {
+    return std::make_unique<Session>(P::form_table(), binder<P>());
+  }
+
+  Form& form() { return *form_; }
+
+  // The user. Every action is refused while a box is open or where a user could not act;
+  // each returns whether it was taken.
+  // Keys into the focused box: '\r' or '\n' is Enter (a CR LF line break in a multi-line box).
+  bool type(const Text& keys);
+  bool type_into(std::string_view box, const Text& keys);
+  // A paste into the focused box at its end, cut to what MaxLength lets in.
+  bool paste(const Text& text);
+  // Select all and delete.
+  bool clear();
+  bool click_into(std::string_view control);
+  // A click on a button: it takes the focus, then its Click runs.
+  bool press(std::string_view button);
+  void tab(bool forward = true);
+
+  // The virtual clock, in milliseconds; ticks fire in time order.
+  void advance(std::int64_t ms);
+  std::int64_t now() const { return now_; }
+
+  // Runs while a box is open, before the user closes it.
+  void on_box(std::function<void(Session&, const Box&)> hook) { on_box_ = std::move(hook); }
+  const std::vector<Box>& boxes() const { return boxes_; }
+  std::vector<Text> messages() const;  // the program's own
+  std::vector<int> errors() const;     // run-time error numbers, in order
+  void forget_boxes() { boxes_.clear(); }
+
+  // What the user sees. Names are full names: "txtNumero", "Label14(3)".
+  Text caption(std::string_view label) const;
+  Text text(std::string_view box) const;
+  bool enabled(std::string_view control) const;
+  bool visible(std::string_view control) const;  // shown on screen
+  std::string focus() const;                     // "" when nothing has it
+  std::int32_t interval(std::string_view timer) const;
+  bool running(std::string_view timer) const;
+
+ private:
+  void changed(const Control& control, Property property) override;
+  void focus_changed(const Control* control) override;
+  void timer_changed(Timer& timer) override;
+  void message_box(const Text& message) override;
+  void report_error(const RuntimeError& error) override;
+  void open_box(Box box);
+  Control& control(std::string_view name) const;
+  TextBox* focused_box() const;
+  void edit(TextBox& box, Text text);
+
+  std::unique_ptr<Form> form_;
+  std::shared_ptr<void> program_;
+  std::int64_t now_ = 0;
+  std::map<Timer*, std::int64_t> due_;
+  std::function<void(Session&, const Box&)> on_box_;
+  std::vector<Box> boxes_;
+};
+
+}  // namespace forms::testing

@@ -1,0 +1,385 @@
+#include "qt_host.hpp"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <climits>
+#include <cmath>
+
+namespace forms::qt {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+// The run time's default font, where a row names none.
+constexpr double kDefaultPoints = 8.25;
+
+int pixels(int twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+Qt::Alignment alignment_for(int alignment) {
+  switch (alignment) {
+    case 1:
+      return Qt::AlignRight | Qt::AlignTop;
+    case 2:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    default:
+      return Qt::AlignLeft | Qt::AlignTop;
+  }
+}
+
+// A multi-line box that keeps MaxLength on typing and paste, a line break counting two.
+class BoxEdit final : public QPlainTextEdit {
+ public:
+  BoxEdit(const TextBox& box, QWidget* parent) : QPlainTextEdit(parent), box_(box) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QString typed = event->text();
+    const bool inserts = enter || (!typed.isEmpty() && typed.at(0).isPrint());
+    if (inserts && room() < (enter ? 2 : typed.size())) {
+      QApplication::beep();
+      return;
+    }
+    if (enter) {
+      // Shift+Enter would insert a line separator; every line break is a plain one.
+      textCursor().insertText(QStringLiteral("\n"));
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    const std::int64_t left = room();
+    if (left >= 0) {
+      // Cut to fit: each line break takes two of the limit.
+      qsizetype taken = 0;
+      std::int64_t used = 0;
+      for (; taken < text.size(); ++taken) {
+        const int cost = text.at(taken) == u'\n' ? 2 : 1;
+        if (used + cost > left) break;
+        used += cost;
+      }
+      text.truncate(taken);
+    }
+    if (!text.isEmpty()) textCursor().insertText(text);
+  }
+
+ private:
+  std::int64_t room() const {
+    const QString selected = textCursor().selectedText();
+    std::int64_t replaced = selected.size();
+    for (const QChar c : selected) {
+      if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ++replaced;
+    }
+    return box_.room(replaced);
+  }
+
+  const TextBox& box_;
+};
+
+}  // namespace
+
+QString to_qstring(const Text& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+Text from_qstring(const QString& text) {
+  return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+              static_cast<std::size_t>(text.size()));
+}
+
+QString to_widget_text(const Text& text) {
+  QString out = to_qstring(text);
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return out;
+}
+
+Text from_widget_text(const QString& text) {
+  QString out = text;
+  out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  return from_qstring(out);
+}
+
+QString visible_caption(const Text& caption) {
+  QString out = to_qstring(caption);
+  out.replace(QChar(u'\r'), QChar(0x240D));
+  out.replace(QChar(u'\n'), QChar(0x240A));
+  return out;
+}
+
+QFont font_for(const Font& font) {
+  QFont f;
+  if (font.family.empty() || font.family == "Sans Serif") {
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
+  } else {
+    f.setFamilies({QString::fromStdString(font.family), QStringLiteral("Sans Serif")});
+  }
+  const double points = font.points > 0 ? font.points : kDefaultPoints;
+  f.setPixelSize(static_cast<int>(std::lround(points * kPixelsPerPoint)));
+  f.setWeight(static_cast<QFont::Weight>(font.weight));
+  f.setItalic(font.italic);
+  f.setUnderline(font.underline);
+  return f;
+}
+
+QtHost::QtHost() {
+  // Standard buttons read "Aceptar": the programs speak Spanish whatever the desktop's locale.
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+  if (spanish_.load(QStringLiteral("qtbase_es"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&spanish_);
+  }
+}
+
+QtHost::~QtHost() {
+  // Widgets go with the window; the maps only point at them.
+  controls_.clear();
+  widgets_.clear();
+}
+
+QWidget* QtHost::widget(const Control& control) const {
+  const auto it = widgets_.find(&control);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+Control* QtHost::control(const QWidget* widget) const {
+  const auto it = controls_.find(widget);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void QtHost::build(Form& form) {
+  form_ = &form;
+  window_ = std::make_unique<QWidget>();
+  window_->setWindowTitle(to_qstring(form.caption()));
+  window_->setFixedSize(pixels(form.table().width), pixels(form.table().height));
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+
+  QWidget* previous = nullptr;
+  for (const auto& control : form.controls()) {
+    if (control->kind() == Kind::Timer) {
+      auto* timer = new QTimer(window_.get());
+      timer->setTimerType(Qt::PreciseTimer);
+      auto* model = static_cast<Timer*>(control.get());
+      // Queued, so that the next tick can come while this one waits in a message box.
+      connect(timer, &QTimer::timeout, this, [this, model] {
+        QMetaObject::invokeMethod(
+            this, [this, model] { form_->deliver_tick(*model); }, Qt::QueuedConnection);
+      });
+      timers_[model] = timer;
+      continue;
+    }
+    QWidget* parent =
+        control->container() != nullptr ? widget(*control->container()) : window_.get();
+    QWidget* w = make_widget(*control, parent);
+    widgets_[control.get()] = w;
+    controls_[w] = control.get();
+    place(*control);
+    if (!control->visible()) w->hide();
+    w->setEnabled(control->enabled());
+    if (w->focusPolicy() != Qt::NoFocus) {
+      w->installEventFilter(this);
+      if (previous != nullptr) QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
+  for (const auto& [model, timer] : timers_) {
+    if (model->running()) timer->start(model->interval());
+  }
+}
+
+QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
+  const Row& row = control.row();
+  QWidget* w = nullptr;
+  switch (control.kind()) {
+    case Kind::Frame: {
+      auto* frame = new QFrame(parent);
+      frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+      w = frame;
+      break;
+    }
+    case Kind::Label: {
+      const auto& label = static_cast<const Label&>(control);
+      auto* l = new QLabel(parent);
+      l->setTextFormat(Qt::PlainText);
+      l->setAlignment(alignment_for(row.other.alignment));
+      l->setText(visible_caption(label.caption()));
+      w = l;
+      break;
+    }
+    case Kind::TextBox: {
+      auto& box = static_cast<TextBox&>(control);
+      if (box.multi_line()) {
+        auto* edit = new BoxEdit(box, parent);
+        edit->setPlainText(to_widget_text(box.text()));
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, &box] {
+          if (!syncing_) user_edited(box, from_widget_text(edit->toPlainText()));
+        });
+        w = edit;
+      } else {
+        auto* edit = new QLineEdit(parent);
+        edit->setText(to_qstring(box.text()));
+        edit->setMaxLength(box.max_length() > 0 ? box.max_length() : INT_MAX);
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, &box](const QString& text) { user_edited(box, from_qstring(text)); });
+        w = edit;
+      }
+      break;
+    }
+    case Kind::CommandButton: {
+      const auto& button = static_cast<const CommandButton&>(control);
+      auto* b = new QPushButton(to_qstring(button.caption()), parent);
+      b->setAutoDefault(false);
+      b->setFocusPolicy(Qt::StrongFocus);
+      auto& model = static_cast<CommandButton&>(control);
+      connect(b, &QPushButton::clicked, this, [this, &model] { pressed(model); });
+      w = b;
+      break;
+    }
+    case Kind::Timer:
+      break;
+  }
+  w->setObjectName(QString::fromStdString(control.full_name()));
+  w->setFont(font_for(row.font));
+  return w;
+}
+
+void QtHost::place(const Control& control) {
+  QWidget* w = widget(control);
+  const Place& p = control.row().place;
+  QSize size(pixels(p.width), pixels(p.height));
+  if (control.kind() == Kind::Label && control.row().other.auto_size) {
+    // The label grows to its caption, never below the size the table gives it.
+    const auto* label = static_cast<QLabel*>(w);
+    const QSize text = QFontMetrics(label->font()).size(0, label->text());
+    size = size.expandedTo(text);
+  }
+  w->setGeometry(pixels(p.left), pixels(p.top), size.width(), size.height());
+}
+
+void QtHost::changed(const Control& control, Property property) {
+  QWidget* w = widget(control);
+  if (w == nullptr) return;
+  const bool was_syncing = syncing_;
+  syncing_ = true;
+  switch (property) {
+    case Property::Caption:
+      static_cast<QLabel*>(w)->setText(
+          visible_caption(static_cast<const Label&>(control).caption()));
+      place(control);
+      break;
+    case Property::Text: {
+      const auto& box = static_cast<const TextBox&>(control);
+      if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        if (from_widget_text(edit->toPlainText()) != box.text()) {
+          edit->setPlainText(to_widget_text(box.text()));
+        }
+      } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        if (from_qstring(line->text()) != box.text()) line->setText(to_qstring(box.text()));
+      }
+      break;
+    }
+    case Property::Visible:
+      w->setVisible(control.visible());
+      break;
+    case Property::Enabled:
+      w->setEnabled(control.enabled());
+      break;
+    case Property::MaxLength:
+      if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        const auto max = static_cast<const TextBox&>(control).max_length();
+        line->setMaxLength(max > 0 ? max : INT_MAX);
+      }
+      break;
+  }
+  syncing_ = was_syncing;
+}
+
+void QtHost::focus_changed(const Control* control) {
+  QWidget* w = control != nullptr ? widget(*control) : nullptr;
+  if (w != nullptr) {
+    w->setFocus(Qt::OtherFocusReason);
+  } else if (QWidget* current = QApplication::focusWidget();
+             current != nullptr && current->window() == window_.get()) {
+    current->clearFocus();
+  }
+}
+
+void QtHost::timer_changed(Timer& timer) {
+  const auto it = timers_.find(&timer);
+  if (it == timers_.end()) return;
+  if (timer.running()) {
+    it->second->start(timer.interval());
+  } else {
+    it->second->stop();
+  }
+}
+
+void QtHost::message_box(const Text& message) {
+  QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                  to_qstring(message), QMessageBox::Ok, window_.get());
+  box.exec();
+}
+
+void QtHost::report_error(const RuntimeError& error) {
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                  QString::fromStdString(error_message(error)), QMessageBox::Ok, window_.get());
+  box.exec();
+}
+
+void QtHost::user_edited(TextBox& box, const Text& text) {
+  if (form_->modal()) return;
+  form_->deliver([&box, &text] { box.set_text(text); });
+}
+
+void QtHost::pressed(CommandButton& button) {
+  if (!form_->user_focus(button)) return;
+  form_->deliver([&button] { button.set_value(true); });
+}
+
+bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  Control* model = w != nullptr ? control(w) : nullptr;
+  if (model == nullptr || form_ == nullptr) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+    if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+      // The model's tab order holds, not Qt's focus chain.
+      form_->tab(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusIn) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::MouseFocusReason) {
+      form_->user_focus(*model);
+    } else if (form_->focus() != model && form_->focus() != nullptr) {
+      // Qt moved the focus on its own (a widget was disabled): the model decides where it goes.
+      QMetaObject::invokeMethod(
+          this, [this] { focus_changed(form_->focus()); }, Qt::QueuedConnection);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace forms::qt

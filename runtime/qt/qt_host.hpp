@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTranslator>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "forms/form.hpp"
+
+class QTimer;
+
+namespace forms::qt {
+
+QString to_qstring(const Text& text);
+Text from_qstring(const QString& text);
+// Line breaks as a Qt text widget holds them (LF) and as the model does (CR LF).
+QString to_widget_text(const Text& text);
+Text from_widget_text(const QString& text);
+// What a label draws for a caption: CR and LF as visible signs.
+QString visible_caption(const Text& caption);
+QFont font_for(const Font& font);
+
+// Draws a form with Qt widgets and carries the user's actions and the ticks to it.
+class QtHost final : public QObject, public Host {
+  Q_OBJECT
+
+ public:
+  QtHost();
+  ~QtHost() override;
+
+  // Builds the window for the form; call once, after the program is bound.
+  void build(Form& form);
+  QWidget* window() const { return window_.get(); }
+  QWidget* widget(const Control& control) const;
+  Control* control(const QWidget* widget) const;
+
+  void changed(const Control& control, Property property) override;
+  void focus_changed(const Control* control) override;
+  void timer_changed(Timer& timer) override;
+  void message_box(const Text& message) override;
+  void report_error(const RuntimeError& error) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* make_widget(Control& control, QWidget* parent);
+  void place(const Control& control);
+  void user_edited(TextBox& box, const Text& text);
+  void pressed(CommandButton& button);
+
+  Form* form_ = nullptr;
+  QTranslator spanish_;
+  std::unique_ptr<QWidget> window_;
+  std::map<const Control*, QPointer<QWidget>> widgets_;
+  std::map<const QWidget*, Control*> controls_;
+  std::map<const Timer*, QTimer*> timers_;
+  bool syncing_ = false;  // a program's set being mirrored into a widget
+};
+
+}  // namespace forms::qt

@@ -1,0 +1,21 @@
+#include <QApplication>
+#include <QFileInfo>
+
+#include "forms/run.hpp"
+#include "qt_host.hpp"
+
+namespace forms {
+
+int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
+  qt::QtHost host;
+  Form form(std::move(table), host);
+  const auto program = bind(form);
+  host.build(form);
+  form.start();
+  host.window()->show();
+  return QApplication::exec();
+}
+
+}  // namespace forms

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <forms/testing.hpp>
+#include <vector>
+
+namespace {
+
+using namespace forms;
+using forms::testing::Session;
+
+// A small form that exercises the model: two boxes, buttons (one hidden), a frame, a timer.
+struct Probe {
+  static FormTable form_table() {
+    using enum Kind;
+    FormTable t{.caption = u"Prueba", .width = 4000, .height = 3000};
+    t.rows = {
+        {"lblTitulo", Label, "Form1", u"TITULO", {0, 0, 1000, 300}, {}, {}},
+        {"txtUno", TextBox, "Form1", u"", {0, 300, 1000, 300}, {}, {.max_length = 3}},
+        {"txtDos",
+         TextBox,
+         "Form1",
+         u"",
+         {0, 600, 1000, 600},
+         {},
+         {.multi_line = true, .max_length = 4}},
+        {"cmdA", CommandButton, "Form1", u"A", {0, 1200, 1000, 300}, {}, {}},
+        {"cmdOculto", CommandButton, "Form1", u"", {0, 1500, 1000, 300}, {}, {}},
+        {"fraCaja", Frame, "Form1", u"", {1000, 0, 2000, 2000}, {}, {}},
+        {"cmdB", CommandButton, "fraCaja", u"B", {100, 100, 1000, 300}, {}, {}},
+        {"Timer1", Timer, "Form1", u"", {}, {}, {}},
+    };
+    return t;
+  }
+
+  explicit Probe(Form& form)
+      : txtUno(form.text_box("txtUno")),
+        cmdA(form.button("cmdA")),
+        cmdOculto(form.button("cmdOculto")),
+        Timer1(form.timer("Timer1")) {
+    form.on_load([this] { cmdOculto.set_visible(false); });
+    txtUno.on_change([this] { log.push_back(u"change:" + txtUno.text()); });
+    cmdA.on_click([this] {
+      log.push_back(u"A:before");
+      action();
+      log.push_back(u"A:after");
+    });
+    cmdOculto.on_click([this] {
+      log.push_back(u"oculto");
+      inner();
+    });
+    Timer1.on_timer([this] {
+      ticks.push_back(now ? now() : 0);
+      on_tick();
+    });
+  }
+
+  TextBox& txtUno;
+  CommandButton& cmdA;
+  CommandButton& cmdOculto;
+  Timer& Timer1;
+  std::vector<Text> log;
+  std::vector<std::int64_t> ticks;
+  std::function<void()> action = [] {};
+  std::function<void()> inner = [] {};
+  std::function<void()> on_tick = [] {};
+  std::function<std::int64_t()> now;
+};
+
+class Model : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s = std::make_unique<Session>(Probe::form_table(), [this](Form& form) {
+      auto p = std::make_shared<Probe>(form);
+      probe = p.get();
+      return p;
+    });
+    probe->now = [this] { return s->now(); };
+  }
+  std::unique_ptr<Session> s;
+  Probe* probe = nullptr;
+};
+
+TEST_F(Model, TextSetRaisesChangeInsideTheSetOnlyWhenTheTextChanges) {
+  probe->action = [this] {
+    probe->txtUno.set_text(u"ab");
+    probe->log.push_back(u"after set");
+    probe->txtUno.set_text(u"ab");  // same text: no Change
+  };
+  s->press("cmdA");
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"change:ab", u"after set", u"A:after"}));
+}
+
+TEST_F(Model, ValueRaisesClickOnAHiddenButtonAndNestedErrorsAbandonTheOuterEvent) {
+  EXPECT_FALSE(s->visible("cmdOculto"));
+  EXPECT_FALSE(s->press("cmdOculto"));  // the user cannot press it
+  probe->action = [this] { probe->cmdOculto.set_value(true); };
+  probe->inner = [] { raise_overflow(); };
+  s->press("cmdA");
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"oculto"}));
+  EXPECT_EQ(s->errors(), std::vector<int>{6});
+  // The program goes on.
+  probe->inner = [] {};
+  probe->log.clear();
+  s->press("cmdA");
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"oculto", u"A:after"}));
+}
+
+TEST_F(Model, TabFollowsTheTableAndPassesOverWhatCannotTakeTheFocus) {
+  EXPECT_EQ(s->focus(), "txtUno");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    s->tab();
+    seen.push_back(s->focus());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"txtDos", "cmdA", "cmdB", "txtUno", "txtDos"}));
+  s->tab(false);
+  EXPECT_EQ(s->focus(), "txtUno");
+  s->tab(false);
+  EXPECT_EQ(s->focus(), "cmdB");
+
+  // Hiding the frame hides what it holds.
+  s->form().frame("fraCaja").set_visible(false);
+  EXPECT_FALSE(s->visible("cmdB"));
+  EXPECT_EQ(s->focus(), "txtUno");  // cmdB lost the focus to the next in tab order
+  EXPECT_FALSE(s->click_into("cmdB"));
+}
+
+TEST_F(Model, FocusMovesOnWhenItsHolderIsDisabledAndWaitsWhenNothingCanTakeIt) {
+  Form& f = s->form();
+  f.text_box("txtUno").set_enabled(false);
+  EXPECT_EQ(s->focus(), "txtDos");
+  f.text_box("txtDos").set_enabled(false);
+  f.button("cmdA").set_enabled(false);
+  f.frame("fraCaja").set_visible(false);
+  EXPECT_EQ(s->focus(), "");
+  // The first control that becomes able to take it gets it.
+  f.frame("fraCaja").set_visible(true);
+  EXPECT_EQ(s->focus(), "cmdB");
+  EXPECT_THROW(f.text_box("txtUno").set_focus(), RuntimeError);
+}
+
+TEST_F(Model, MaxLengthRefusesKeysAndCutsPastesWithLineBreaksCountingTwo) {
+  EXPECT_FALSE(s->type(u"abcd"));
+  EXPECT_EQ(s->text("txtUno"), u"abc");
+  EXPECT_FALSE(s->type(u"\r"));  // one-line box: Enter inserts nothing
+  EXPECT_EQ(s->text("txtUno"), u"abc");
+
+  ASSERT_TRUE(s->click_into("txtDos"));
+  EXPECT_TRUE(s->type(u"a\r"));
+  EXPECT_EQ(s->text("txtDos"), u"a\r\n");
+  EXPECT_FALSE(s->type(u"\r"));  // one place left: a line break needs two
+  EXPECT_TRUE(s->type(u"b"));
+  EXPECT_EQ(s->text("txtDos"), u"a\r\nb");
+
+  s->clear();
+  EXPECT_TRUE(s->paste(u"x\ny\nz"));
+  EXPECT_EQ(s->text("txtDos"), u"x\r\ny");
+  s->clear();
+  EXPECT_TRUE(s->paste(u"xyz\r\n"));
+  EXPECT_EQ(s->text("txtDos"), u"xyz");  // the line break does not fit whole
+
+  EXPECT_THROW(s->form().text_box("txtUno").set_max_length(-1), RuntimeError);
+  EXPECT_EQ(s->form().text_box("txtUno").max_length(), 3);
+}
+
+TEST_F(Model, TimerTicksAtItsCadenceAndTheSameIntervalDoesNotRestartIt) {
+  Timer& t = probe->Timer1;
+  s->advance(5000);
+  EXPECT_TRUE(probe->ticks.empty());  // stored with Interval 0
+  t.set_interval(1000);
+  s->advance(1500);
+  t.set_interval(1000);  // the same value: the cadence holds
+  s->advance(1500);
+  EXPECT_EQ(probe->ticks, (std::vector<std::int64_t>{6000, 7000, 8000}));
+  t.set_interval(500);  // a new value restarts the period from the set
+  s->advance(1000);
+  EXPECT_EQ(probe->ticks.back(), 9000);
+  EXPECT_EQ(probe->ticks.size(), 5u);
+  t.set_timer_enabled(false);
+  s->advance(5000);
+  EXPECT_EQ(probe->ticks.size(), 5u);
+}
+
+TEST_F(Model, TicksGoOnWhileABoxIsOpenAndAnErrorInATickStopsItsTimer) {
+  Form& f = s->form();
+  probe->on_tick = [&] {
+    const auto n = probe->ticks.size();
+    if (n == 1) f.message_box(u"abierto");
+    if (n == 4) raise_overflow();
+  };
+  s->on_box([](Session& session, const forms::testing::Box& box) {
+    if (box.error == 0) {
+      EXPECT_FALSE(session.type_into("txtUno", u"x"));  // no input under a modal box
+      session.advance(2000);
+    }
+  });
+  probe->Timer1.set_interval(100);
+  s->advance(1000);
+  EXPECT_EQ(probe->ticks, (std::vector<std::int64_t>{100, 200, 300, 400}));
+  EXPECT_EQ(s->messages(), std::vector<Text>{u"abierto"});
+  EXPECT_EQ(s->errors(), std::vector<int>{6});
+  EXPECT_EQ(s->interval("Timer1"), 0);
+  EXPECT_EQ(s->text("txtUno"), u"");
+}
+
+TEST(ControlArray, ItemOutsideTheArrayIsError9) {
+  struct P {
+    static FormTable form_table() {
+      FormTable t{.width = 1000, .height = 1000};
+      t.rows.push_back({Name("Label6", 0), Kind::Label, "Form1", u"", {}, {}, {}});
+      t.rows.push_back({Name("Label6", 1), Kind::Label, "Form1", u"", {}, {}, {}});
+      return t;
+    }
+    explicit P(Form& form) : labels(form.labels("Label6")) {}
+    ControlArray<Label> labels;
+  };
+  auto s = Session::open<P>();
+  ControlArray<Label> labels = s->form().labels("Label6");
+  labels.Item(1).set_caption(u"z");
+  EXPECT_EQ(s->caption("Label6(1)"), u"z");
+  try {
+    labels.Item(2);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 9);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+# Shared by ./run and ./test: install what is missing, then configure and build.
+# Usage: source tools/setup.sh; forms_setup [extra packages...]; forms_build DIR [cmake args...]
+
+FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
+  libgtest-dev fonts-liberation2 fonts-dejavu-core)
+
+forms_setup() {
+  local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Instalando: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
+}
+
+forms_build() {
+  local dir=$1
+  shift
+  cmake -S "$FORMS_ROOT" -B "$FORMS_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$FORMS_ROOT/$dir" --parallel "$(nproc)"
+}
