@@ -1,0 +1,112 @@
+#include "cuatro.hpp"
+
+namespace cuatro {
+
+using namespace forms;
+
+FormTable Programa::form_table() {
+  using enum Kind;
+  const Font big = sans(13.5, kBold);
+  const Font normal = sans(12, kBold);
+  const Other auto_size{.auto_size = true};
+  FormTable t{.caption = u"Ejercicio 4", .width = 6795, .height = 4260};
+  auto& r = t.rows;
+  r.push_back({"Label1", Label, "Form1", u"VALOR NUMERICO", {120, 240, 2775, 360}, big, auto_size});
+  r.push_back({"txtValor", TextBox, "Form1", u"", {5400, 120, 1095, 615}, big, {}});
+  r.push_back({"Label2", Label, "Form1", Text(45, u'-'), {3120, 360, 2175, 255}, {}, {}});
+  r.push_back({"Label3",
+               Label,
+               "Form1",
+               u"INGRESE UN TEXTO NO MAYOR DE:",
+               {120, 960, 4620, 300},
+               normal,
+               auto_size});
+  r.push_back(
+      {"txtTexto", TextBox, "Form1", u"", {120, 1560, 6375, 855}, normal, {.multi_line = true}});
+  r.push_back({"lblTamaño", Label, "Form1", u"", {4800, 960, 90, 300}, normal, auto_size});
+  r.push_back({"Label4", Label, "Form1", u"caracteres", {5280, 960, 1290, 300}, normal, auto_size});
+  r.push_back({"Label5",
+               Label,
+               "Form1",
+               u"LOS ULTIMOS 5 CARACTERES SON:",
+               {120, 2640, 4590, 300},
+               normal,
+               auto_size});
+  for (int i = 0; i < 5; ++i) {
+    r.push_back({Name("Label6", i),
+                 Label,
+                 "Form1",
+                 u"",
+                 {720 + 1200 * i, 3120, 90, 300},
+                 normal,
+                 auto_size});
+  }
+  // Below the inner area; Load hides it as well.
+  r.push_back({"cmdmostrar",
+               CommandButton,
+               "Form1",
+               u"MOSTRAR CARACTERES",
+               {120, 4560, 735, 615},
+               big,
+               {}});
+  r.push_back({"cmdOtro",
+               CommandButton,
+               "Form1",
+               u"MOSTRAR CARACTER",
+               {1920, 3600, 3375, 615},
+               normal,
+               {}});
+  return t;
+}
+
+Programa::Programa(Form& form)
+    : txtValor(form.text_box("txtValor")),
+      txtTexto(form.text_box("txtTexto")),
+      lblTamaño(form.label("lblTamaño")),
+      Label6(form.labels("Label6")),
+      cmdmostrar(form.button("cmdmostrar")),
+      cmdOtro(form.button("cmdOtro")) {
+  form.on_load([this] { Form_Load(); });
+  txtValor.on_change([this] { txtValor_Change(); });
+  cmdOtro.on_click([this] { cmdOtro_Click(); });
+  cmdmostrar.on_click([this] { cmdmostrar_Click(); });
+}
+
+void Programa::Form_Load() {
+  contador = -1;
+  cmdmostrar.set_visible(false);
+}
+
+void Programa::txtValor_Change() {
+  if (compare_text(txtValor.text(), u"") != 0) {
+    const double numero = parse_number(txtValor.text());
+    lblTamaño.set_caption(number_to_text(add_numbers(numero, numero)));
+    const double otra_vez = parse_number(txtValor.text());
+    txtTexto.set_max_length(round_to_int32(add_numbers(otra_vez, otra_vez)));
+  } else {
+    // The limit set last stays in force.
+    lblTamaño.set_caption(int16_to_text(0));
+  }
+}
+
+void Programa::cmdOtro_Click() {
+  contador = -1;
+  cmdmostrar.set_value(true);
+  txtValor.set_text(u"");
+  txtTexto.set_text(u"");
+  txtValor.set_focus();
+}
+
+void Programa::cmdmostrar_Click() {
+  longitud = narrow_to_int16(text_length(txtTexto.text()));
+  const Int16 primera = longitud - 5 + 1;
+  if (longitud <= 0) return;
+  const Int16 ultima = longitud;
+  for (posicion = primera; posicion <= ultima; posicion = posicion + 1) {
+    contador = contador + 1;
+    Label& etiqueta = Label6.Item(contador);
+    etiqueta.set_caption(char_at(txtTexto.text(), posicion));
+  }
+}
+
+}  // namespace cuatro
