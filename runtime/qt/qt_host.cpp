@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -24,7 +25,7 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The run time's default font, where a row names none.
-constexpr double kDefaultPoints = 8.25;
+constexpr double kDefaultPoints = 7.5;
 
 int pixels(int twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
@@ -130,12 +131,20 @@ QString visible_caption(const Text& caption) {
 
 QFont font_for(const Font& font) {
   QFont f;
-  if (font.family.empty() || font.family == "Sans Serif") {
+  double points = font.points;
+  if (font.family.empty()) {
+    // The default face: narrow enough that the dashed leaders fit their labels.
+    f.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Sans Serif")});
+    points = kDefaultPoints;
+  } else if (font.family == "Sans Serif") {
     f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
+  } else if (font.family == "Arial Black") {
+    // A true heavy face; Lato has Black and Black Italic.
+    f.setFamilies(
+        {QStringLiteral("Arial Black"), QStringLiteral("Lato"), QStringLiteral("Sans Serif")});
   } else {
     f.setFamilies({QString::fromStdString(font.family), QStringLiteral("Sans Serif")});
   }
-  const double points = font.points > 0 ? font.points : kDefaultPoints;
   f.setPixelSize(static_cast<int>(std::lround(points * kPixelsPerPoint)));
   f.setWeight(static_cast<QFont::Weight>(font.weight));
   f.setItalic(font.italic);
@@ -206,6 +215,44 @@ void QtHost::build(Form& form) {
   for (const auto& [model, timer] : timers_) {
     if (model->running()) timer->start(model->interval());
   }
+  name_boxes();
+}
+
+void QtHost::name_boxes() {
+  // A screen reader names a text box by the label that stands before it: the nearest on its
+  // line to the left, else the nearest above. Dashed leaders say nothing, so they are passed over.
+  const auto says_something = [](const Label& label) {
+    return std::any_of(label.caption().begin(), label.caption().end(),
+                       [](char16_t c) { return c != u'-' && c != u' '; });
+  };
+  for (const auto& control : form_->controls()) {
+    if (control->kind() != Kind::TextBox) continue;
+    QWidget* box = widget(*control);
+    const QRect at(box->mapTo(window_.get(), QPoint(0, 0)), box->size());
+    QLabel* best = nullptr;
+    int best_distance = INT_MAX;
+    for (const auto& other : form_->controls()) {
+      if (other->kind() != Kind::Label || !says_something(static_cast<const Label&>(*other)))
+        continue;
+      auto* label = static_cast<QLabel*>(widget(*other));
+      const QRect l(label->mapTo(window_.get(), QPoint(0, 0)), label->size());
+      const bool same_line = l.top() < at.bottom() && l.bottom() > at.top();
+      int distance = INT_MAX;
+      if (same_line && l.left() < at.left()) {
+        distance = at.left() - l.right();
+      } else if (l.bottom() <= at.top() + 2 && l.left() < at.right()) {
+        distance = 10000 + at.top() - l.bottom();  // a line above counts after the same line
+      }
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = label;
+      }
+    }
+    if (best != nullptr) {
+      best->setBuddy(box);
+      box->setAccessibleName(best->text());
+    }
+  }
 }
 
 QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
@@ -223,6 +270,8 @@ QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
       auto* l = new QLabel(parent);
       l->setTextFormat(Qt::PlainText);
       l->setAlignment(alignment_for(row.other.alignment));
+      // A fixed-size label breaks its caption into lines; an AutoSize one grows instead.
+      l->setWordWrap(!row.other.auto_size);
       l->setText(visible_caption(label.caption()));
       w = l;
       break;
