@@ -1,0 +1,7 @@
+#include <forms/run.hpp>
+
+#include "ocho.hpp"
+
+int main(int argc, char** argv) {
+  return forms::run_program<ocho::Programa>(argc, argv);
+}

@@ -1,0 +1,7 @@
+#include <forms/run.hpp>
+
+#include "uno.hpp"
+
+int main(int argc, char** argv) {
+  return forms::run_program<uno::Programa>(argc, argv);
+}
