@@ -1,0 +1,7 @@
+#include <forms/run.hpp>
+
+#include "cinco.hpp"
+
+int main(int argc, char** argv) {
+  return forms::run_program<cinco::Programa>(argc, argv);
+}
