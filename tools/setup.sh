@@ -3,6 +3,10 @@
 
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
   libgtest-dev fonts-liberation2 fonts-dejavu-core)
+# Faces the form tables' fonts are drawn with.
+FORMS_PACKAGES+=(fonts-liberation fonts-lato)
+# A virtual display and the accessibility bus, for the screen-reader tests.
+FORMS_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p

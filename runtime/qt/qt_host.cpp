@@ -25,7 +25,7 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The run time's default font, where a row names none.
-constexpr double kDefaultPoints = 7.5;
+constexpr double kDefaultPoints = 7.5;  // 10 px
 
 int pixels(int twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
@@ -289,8 +289,10 @@ QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
         auto* edit = new QLineEdit(parent);
         edit->setText(to_qstring(box.text()));
         edit->setMaxLength(box.max_length() > 0 ? box.max_length() : INT_MAX);
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, &box](const QString& text) { user_edited(box, from_qstring(text)); });
+        // textChanged, not textEdited: an assistive tool's edit counts as the user's too.
+        connect(edit, &QLineEdit::textChanged, this, [this, &box](const QString& text) {
+          if (!syncing_) user_edited(box, from_qstring(text));
+        });
         w = edit;
       }
       break;

@@ -15,6 +15,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   host.build(form);
   form.start();
   host.window()->show();
+  host.window()->activateWindow();
   return QApplication::exec();
 }
 

@@ -1,0 +1,184 @@
+"""Reads and drives the programs through AT-SPI, the way a screen reader does."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import pyatspi
+from gi.repository import GLib
+
+BINDIR = sys.argv.pop(1)
+
+
+def pump(seconds=0.05):
+    """Lets the bus deliver events for a moment."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_for(predicate, what, timeout=10.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        pump()
+    raise AssertionError("no llegó: " + what)
+
+
+def descendants(node):
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def states(node):
+    state = node.getState()
+    return {name for name, s in (("enabled", pyatspi.STATE_ENABLED),
+                                 ("showing", pyatspi.STATE_SHOWING),
+                                 ("focused", pyatspi.STATE_FOCUSED)) if state.contains(s)}
+
+
+class Program:
+    def __init__(self, name):
+        self.name = name
+        self.process = subprocess.Popen([os.path.join(BINDIR, name)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.app = wait_for(self._find, "la aplicación " + name + " en el bus")
+
+    def _find(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == self.name and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+    def all(self, role=None):
+        return [n for n in descendants(self.app) if role is None or n.getRoleName() == role]
+
+    def one(self, role, name):
+        found = [n for n in self.all(role) if n.name == name]
+        assert len(found) == 1, f"{role} {name!r}: {[n.name for n in self.all(role)]}"
+        return found[0]
+
+    def window(self):
+        return self.app.getChildAtIndex(0)
+
+    def type_into(self, box, text):
+        box.queryEditableText().setTextContents(text)
+
+    def press(self, button):
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press") if "Press" in names else 0)
+
+    def alert(self):
+        for i in range(self.app.childCount):
+            top = self.app.getChildAtIndex(i)
+            for node in [top, *descendants(top)]:
+                if node is not None and node.getRoleName() == "alert":
+                    return node
+        return None
+
+    @staticmethod
+    def text_of(node):
+        """What a screen reader reads of a box: its labels' texts."""
+        return " ".join(n.name for n in descendants(node) if n.getRoleName() == "label" and n.name)
+
+
+class Dos(unittest.TestCase):
+    def setUp(self):
+        self.p = Program("dos")
+
+    def tearDown(self):
+        self.p.close()
+
+    def test_controls_read_their_roles_texts_and_states(self):
+        p = self.p
+        box = p.one("text", "NUMERO")
+        wait_for(lambda: "focused" in states(box), "el foco en la caja")
+        self.assertIn("enabled", states(box))
+        self.assertIn("enabled", states(p.one("push button", "GENERAR TABLA")))
+        self.assertNotIn("enabled", states(p.one("push button", "REGENERAR NUMERO")))
+        self.assertEqual(p.one("label", "TABLA DE MULTIPLICACION").getRoleName(), "label")
+        self.assertEqual(p.window().name, "Label17()")
+
+    def test_the_table_is_read_back_and_caption_changes_are_announced(self):
+        p = self.p
+        announced = []
+
+        def heard(event):
+            announced.append(event.source.name)
+
+        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
+        try:
+            p.type_into(p.one("text", "NUMERO"), "7")
+            p.press(p.one("push button", "GENERAR TABLA"))
+            labels = wait_for(lambda: [n.name for n in p.all("label") if n.name == "70"] and
+                              [n.name for n in p.all("label")], "la tabla del 7")
+            for product in ("7", "14", "35", "63", "70"):
+                self.assertIn(product, labels)
+            self.assertEqual(labels.count("7"), 10 + 1 + 1)  # number column, multiplier 7, product 7
+            wait_for(lambda: "70" in announced, "el aviso del cambio de texto")
+        finally:
+            pyatspi.Registry.deregisterEventListener(heard, "object:property-change:accessible-name")
+        box = p.one("text", "NUMERO")
+        self.assertNotIn("enabled", states(box))
+        regenerar = p.one("push button", "REGENERAR NUMERO")
+        wait_for(lambda: "enabled" in states(regenerar), "REGENERAR NUMERO habilitado")
+        p.press(regenerar)
+        wait_for(lambda: "70" not in [n.name for n in p.all("label")], "la tabla vacía")
+        wait_for(lambda: "focused" in states(p.one("text", "NUMERO")), "el foco de vuelta en la caja")
+
+    def test_a_run_time_error_is_an_alert_that_is_read(self):
+        p = self.p
+        p.type_into(p.one("text", "NUMERO"), "32768")
+        p.press(p.one("push button", "GENERAR TABLA"))
+        alert = wait_for(p.alert, "el aviso de error")
+        self.assertIn("Desbordamiento", Program.text_of(alert))
+        ok = [n for n in descendants(alert) if n.getRoleName() == "push button"]
+        self.assertEqual([n.name for n in ok], ["Aceptar"])
+        p.press(ok[0])
+        wait_for(lambda: p.alert() is None, "el aviso cerrado")
+        self.assertIn("enabled", states(p.one("push button", "GENERAR TABLA")))
+
+
+class Ocho(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists(os.path.join(BINDIR, "ocho")):
+            self.skipTest("ocho no está construido")
+        self.p = Program("ocho")
+
+    def tearDown(self):
+        self.p.close()
+
+    def test_the_verdict_is_an_alert_and_the_box_is_named_by_its_label(self):
+        p = self.p
+        box = p.one("text", "INGRESE UN NUMERO ENTERO")
+        for typed, verdict in (("97", "si es primo"), ("49", "no es primo")):
+            p.type_into(box, typed)
+            p.press(p.one("push button", "VERIFICAR"))
+            alert = wait_for(p.alert, "el veredicto de " + typed)
+            self.assertEqual(Program.text_of(alert), verdict)
+            p.press([n for n in descendants(alert) if n.getRoleName() == "push button"][0])
+            wait_for(lambda: p.alert() is None, "el veredicto cerrado")
+            wait_for(lambda: "focused" in states(box), "el foco en la caja")
+            self.assertEqual(box.queryText().getText(0, -1), "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
