@@ -2,7 +2,7 @@
 # Usage: source tools/setup.sh; forms_setup [extra packages...]; forms_build DIR [cmake args...]
 
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
-  libgtest-dev fonts-liberation2 fonts-dejavu-core)
+  libgtest-dev fonts-liberation2 fonts-dejavu-core clang-14 libclang-rt-14-dev)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato)
 # A virtual display and the accessibility bus, for the screen-reader tests.
