@@ -326,6 +326,31 @@ void QtHost::place(const Control& control) {
     size = size.expandedTo(text);
   }
   w->setGeometry(pixels(p.left), pixels(p.top), size.width(), size.height());
+  fit_caption(control);
+}
+
+void QtHost::fit_caption(const Control& control) {
+  // Where the face is a little wider than the table allows, narrow it rather than clip the
+  // caption. A control that lies outside the window is never seen, so it is left alone.
+  QWidget* w = widget(control);
+  if (!w->geometry().intersects(w->parentWidget()->rect())) return;
+  const auto fits = [&control, w](const QFont& font) {
+    const QFontMetrics metrics(font);
+    if (const auto* button = qobject_cast<QPushButton*>(w)) {
+      return metrics.horizontalAdvance(button->text()) + 8 <= w->width();
+    }
+    const auto* label = qobject_cast<QLabel*>(w);
+    if (label == nullptr || control.row().other.auto_size || label->text().isEmpty()) return true;
+    const QRect need = metrics.boundingRect(QRect(0, 0, w->width(), 100000),
+                                            Qt::TextWordWrap | label->alignment(), label->text());
+    return need.width() <= w->width() && need.height() <= w->height();
+  };
+  QFont font = font_for(control.row().font);
+  constexpr int kNarrowest = 70;
+  for (int stretch = 100; stretch > kNarrowest && !fits(font); stretch -= 2) {
+    font.setStretch(stretch - 2);
+  }
+  if (font != w->font()) w->setFont(font);
 }
 
 void QtHost::changed(const Control& control, Property property) {

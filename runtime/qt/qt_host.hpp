@@ -49,6 +49,7 @@ class QtHost final : public QObject, public Host {
  private:
   QWidget* make_widget(Control& control, QWidget* parent);
   void place(const Control& control);
+  void fit_caption(const Control& control);
   void name_boxes();
   void user_edited(TextBox& box, const Text& text);
   void pressed(CommandButton& button);
