@@ -4,7 +4,7 @@
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
   libgtest-dev fonts-liberation2 fonts-dejavu-core clang-14 libclang-rt-14-dev)
 # Faces the form tables' fonts are drawn with.
-FORMS_PACKAGES+=(fonts-liberation fonts-lato)
+FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # A virtual display and the accessibility bus, for the screen-reader tests.
 FORMS_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 
