@@ -1,0 +1,108 @@
+#include "launcher_window.hpp"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace launcher {
+
+const std::array<Exercise, 8> kExercises{{
+#include "exercises.inc"
+}};
+
+LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
+    : QWidget(parent),
+      program_dir_(std::move(program_dir)),
+      list_(new QListWidget(this)),
+      open_(new QPushButton(QStringLiteral("&Abrir"), this)),
+      close_(new QPushButton(QStringLiteral("&Cerrar"), this)),
+      status_(new QLabel(this)) {
+  setWindowTitle(QStringLiteral("Ejercicios"));
+
+  auto* const heading = new QLabel(QStringLiteral("&Elija un ejercicio:"), this);
+  heading->setBuddy(list_);
+
+  for (std::size_t i = 0; i < kExercises.size(); ++i) {
+    const auto name = QString::fromUtf16(kExercises[i].name);
+    const auto summary = QString::fromUtf16(kExercises[i].summary);
+    const auto number = static_cast<int>(i) + 1;
+    auto* const item =
+        new QListWidgetItem(QStringLiteral("%1 · %2 — %3").arg(number).arg(name, summary), list_);
+    item->setData(Qt::AccessibleTextRole, QStringLiteral("Ejercicio %1, %2").arg(number).arg(name));
+    item->setData(Qt::AccessibleDescriptionRole, summary);
+    item->setToolTip(QStringLiteral("Abre %1").arg(name));
+  }
+  list_->setAccessibleName(QStringLiteral("Ejercicios"));
+  list_->setAccessibleDescription(
+      QStringLiteral("Intro o Espacio abre el ejercicio elegido en una ventana propia"));
+  list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  list_->setCurrentRow(0);
+  list_->installEventFilter(this);
+
+  open_->setAccessibleName(QStringLiteral("Abrir"));
+  open_->setAccessibleDescription(QStringLiteral("Abre el ejercicio elegido"));
+  close_->setAccessibleName(QStringLiteral("Cerrar"));
+  close_->setAccessibleDescription(QStringLiteral("Cierra esta ventana"));
+  status_->setAccessibleName(QStringLiteral("Estado"));
+  status_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  status_->setFocusPolicy(Qt::NoFocus);
+
+  connect(list_, &QListWidget::itemActivated, this,
+          [this](const QListWidgetItem* item) { start(list_->row(item)); });
+  connect(open_, &QPushButton::clicked, this, [this] { start(list_->currentRow()); });
+  connect(close_, &QPushButton::clicked, this, &QWidget::close);
+  auto* const escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+  auto* const layout = new QVBoxLayout(this);
+  layout->addWidget(heading);
+  layout->addWidget(list_);
+  auto* const buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  buttons->addWidget(status_, 1);
+  buttons->addWidget(open_);
+  buttons->addWidget(close_);
+
+  setTabOrder(list_, open_);
+  setTabOrder(open_, close_);
+  list_->setFocus();
+}
+
+bool LauncherWindow::start(int row) {
+  if (row < 0 || row >= list_->count()) return false;
+  const auto name = QString::fromUtf16(kExercises[static_cast<std::size_t>(row)].name);
+  const auto path = QDir(program_dir_).filePath(name);
+  if (!QFileInfo(path).isExecutable()) {
+    status_->setText(
+        QStringLiteral("No se encuentra el programa %1 en %2.").arg(name, program_dir_));
+    return false;
+  }
+  if (!QProcess::startDetached(path, {}, program_dir_)) {
+    status_->setText(QStringLiteral("No se pudo abrir %1.").arg(name));
+    return false;
+  }
+  status_->setText(QStringLiteral("Se ha abierto %1.").arg(name));
+  return true;
+}
+
+bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Space opens the chosen exercise as Enter does, like pressing a button.
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const auto* const key = static_cast<const QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      start(list_->currentRow());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace launcher

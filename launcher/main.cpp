@@ -1,0 +1,23 @@
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "launcher_window.hpp"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The window's own title, with no program name appended by the desktop.
+  QApplication::setApplicationDisplayName(QStringLiteral("Ejercicios"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.Ejercicios"));
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+  QTranslator spanish;
+  if (spanish.load(QStringLiteral("qtbase_es"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&spanish);
+  }
+  // The programs are installed, and built, beside the launcher.
+  launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,13 @@
+// Started by the launcher in place of a program: leaves a file named as it was called in
+// $LAUNCHER_PROBE_DIR, so a test sees which program a real process start ran.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv) {
+  const char* const dir = std::getenv("LAUNCHER_PROBE_DIR");
+  if (argc < 1 || dir == nullptr) return 2;
+  const std::filesystem::path called(argv[0]);
+  std::ofstream(std::filesystem::path(dir) / called.filename()) << called.string() << '\n';
+  return 0;
+}

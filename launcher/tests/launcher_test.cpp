@@ -1,0 +1,131 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "launcher_window.hpp"
+
+using launcher::LauncherWindow;
+
+namespace {
+
+const QStringList kNames{QStringLiteral("uno"),    QStringLiteral("dos"),   QStringLiteral("tres"),
+                         QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis"),
+                         QStringLiteral("siete"),  QStringLiteral("ocho")};
+
+enum class Way { Enter, Space, OpenButton };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+// Programs are stand-ins: links to a probe that records, in its own directory, that it ran.
+class LauncherTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(programs_.isValid() && started_.isValid());
+    for (const auto& name : kNames) {
+      QVERIFY(QFile::link(QStringLiteral(LAUNCHER_PROBE), programs_.filePath(name)));
+    }
+    qputenv("LAUNCHER_PROBE_DIR", QFile::encodeName(started_.path()));
+  }
+
+  void init() {
+    for (const auto& file : QDir(started_.path()).entryList(QDir::Files)) {
+      QVERIFY(QFile::remove(started_.filePath(file)));
+    }
+  }
+
+  void lists_the_eight_exercises() {
+    const LauncherWindow window(programs_.path());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Ejercicios"));
+    const auto* const list = window.list();
+    QCOMPARE(list->count(), kNames.size());
+    for (int row = 0; row < list->count(); ++row) {
+      const auto* const item = list->item(row);
+      const auto number = QString::number(row + 1);
+      QVERIFY2(item->text().startsWith(number + QStringLiteral(" · ") + kNames[row] +
+                                       QStringLiteral(" — ")),
+               qPrintable(item->text()));
+      // A line on what it does follows the name.
+      QVERIFY(item->text().size() > number.size() + kNames[row].size() + 10);
+      const auto spoken = item->data(Qt::AccessibleTextRole).toString();
+      QVERIFY2(spoken.contains(kNames[row]) && spoken.contains(number), qPrintable(spoken));
+      QVERIFY(!item->data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+    }
+    QVERIFY(!list->accessibleName().isEmpty());
+    QVERIFY(!window.open_button()->accessibleName().isEmpty());
+  }
+
+  void starts_the_chosen_program_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Way>("way");
+    for (int row = 0; row < kNames.size(); ++row) {
+      QTest::addRow("%s Intro", qPrintable(kNames[row])) << row << Way::Enter;
+    }
+    QTest::addRow("dos Espacio") << 1 << Way::Space;
+    QTest::addRow("ocho Espacio") << 7 << Way::Space;
+    QTest::addRow("uno Abrir") << 0 << Way::OpenButton;
+    QTest::addRow("seis Abrir") << 5 << Way::OpenButton;
+  }
+
+  void starts_the_chosen_program() {
+    QFETCH(const int, row);
+    QFETCH(const Way, way);
+    LauncherWindow window(programs_.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* const list = window.list();
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentRow(), 0);
+    for (int i = 0; i < row; ++i)
+      QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), row);
+    switch (way) {
+      case Way::Enter:
+        QTest::keyClick(list, Qt::Key_Return);
+        break;
+      case Way::Space:
+        QTest::keyClick(list, Qt::Key_Space);
+        break;
+      case Way::OpenButton:
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.open_button());
+        QTest::keyClick(window.open_button(), Qt::Key_Space);
+        break;
+    }
+    const auto marker = started_.filePath(kNames[row]);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    // It ran as that program, from the launcher's directory, and no other one ran.
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), programs_.filePath(kNames[row]));
+    QCOMPARE(QDir(started_.path()).entryList(QDir::Files), QStringList{kNames[row]});
+    QVERIFY(window.status()->text().contains(kNames[row]));
+  }
+
+  void says_so_when_a_program_is_missing() {
+    const QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    LauncherWindow window(empty.path());
+    QVERIFY(!window.start(2));
+    QCOMPARE(window.status()->text(),
+             QStringLiteral("No se encuentra el programa tres en %1.").arg(empty.path()));
+    QVERIFY(!window.start(-1));
+    QVERIFY(!window.start(8));
+    QTest::qWait(200);
+    QVERIFY(QDir(started_.path()).entryList(QDir::Files).isEmpty());
+  }
+
+ private:
+  QTemporaryDir programs_;
+  QTemporaryDir started_;
+};
+
+QTEST_MAIN(LauncherTest)
+#include "launcher_test.moc"
