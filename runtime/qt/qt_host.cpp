@@ -415,12 +415,20 @@ void QtHost::message_box(const Text& message) {
   QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                   to_qstring(message), QMessageBox::Ok, window_.get());
   box.exec();
+  give_back_activation();
+}
+
+void QtHost::give_back_activation() {
+  // Without a window manager nothing hands the activation back once a box is closed, and the
+  // focus the handler sets next would go unseen.
+  if (window_->isVisible()) window_->activateWindow();
 }
 
 void QtHost::report_error(const RuntimeError& error) {
   QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                   QString::fromStdString(error_message(error)), QMessageBox::Ok, window_.get());
   box.exec();
+  give_back_activation();
 }
 
 void QtHost::user_edited(TextBox& box, const Text& text) {

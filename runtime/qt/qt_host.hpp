@@ -51,6 +51,7 @@ class QtHost final : public QObject, public Host {
   void place(const Control& control);
   void fit_caption(const Control& control);
   void name_boxes();
+  void give_back_activation();
   void user_edited(TextBox& box, const Text& text);
   void pressed(CommandButton& button);
 

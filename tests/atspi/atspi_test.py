@@ -33,6 +33,8 @@ def wait_for(predicate, what, timeout=10.0):
 
 
 def descendants(node):
+    if node is None:  # an object that went away while we read it
+        return
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is None:
@@ -53,7 +55,7 @@ class Program:
         self.name = name
         self.process = subprocess.Popen([os.path.join(BINDIR, name)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.app = wait_for(self._find, "la aplicación " + name + " en el bus")
+        self.app = wait_for(self._find, "la aplicación " + name + " en el bus", 30)
 
     def _find(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -89,6 +91,8 @@ class Program:
     def alert(self):
         for i in range(self.app.childCount):
             top = self.app.getChildAtIndex(i)
+            if top is None:
+                continue
             for node in [top, *descendants(top)]:
                 if node is not None and node.getRoleName() == "alert":
                     return node
@@ -178,6 +182,11 @@ class Ocho(unittest.TestCase):
             wait_for(lambda: p.alert() is None, "el veredicto cerrado")
             wait_for(lambda: "focused" in states(box), "el foco en la caja")
             self.assertEqual(box.queryText().getText(0, -1), "")
+
+
+def setUpModule():
+    # The registry starts on first use; wait for it before the first program looks for it.
+    wait_for(lambda: pyatspi.Registry.getDesktop(0) is not None, "el registro de accesibilidad", 30)
 
 
 if __name__ == "__main__":
