@@ -55,7 +55,8 @@ class BoxEdit final : public QPlainTextEdit {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const QString typed = event->text();
     const bool inserts = enter || (!typed.isEmpty() && typed.at(0).isPrint());
-    if (inserts && room() < (enter ? 2 : typed.size())) {
+    const std::int64_t left = room();  // -1: no limit
+    if (inserts && left >= 0 && left < (enter ? 2 : typed.size())) {
       QApplication::beep();
       return;
     }

@@ -37,6 +37,7 @@ FormTable probe_table() {
        {150, 750, 3000, 900},
        sans(12),
        {.multi_line = true, .max_length = 5}},
+      {"txtTres", TextBox, "fraMarco", u"", {3300, 750, 2250, 900}, sans(12), {.multi_line = true}},
       {"cmdA", CommandButton, "fraMarco", u"ACEPTAR", {150, 1800, 1500, 450}, sans(12), {}},
       {"cmdB", CommandButton, "fraMarco", u"B", {1800, 1800, 1500, 450}, sans(12), {}},
       {"Timer1", Timer, "Form1", u"", {}, {}, {}},
@@ -116,6 +117,13 @@ class QtHostTest : public QObject {
     QApplication::clipboard()->setText(QStringLiteral("xyz"));
     dos->paste();
     QCOMPARE(form->text_box("txtDos").text(), Text(u"ab\r\nx"));
+
+    auto* tres = widget<QPlainTextEdit>("txtTres");  // no limit
+    tres->setFocus();
+    QTest::keyClicks(tres, QStringLiteral("hola"));
+    QTest::keyClick(tres, Qt::Key_Return);
+    QTest::keyClicks(tres, QStringLiteral("mundo"));
+    QCOMPARE(form->text_box("txtTres").text(), Text(u"hola\r\nmundo"));
   }
 
   void tab_follows_the_table() {
@@ -123,6 +131,8 @@ class QtHostTest : public QObject {
     QTest::keyClick(widget<QLineEdit>("txtUno"), Qt::Key_Tab);
     QCOMPARE(form->focus()->name(), std::string("txtDos"));
     QTest::keyClick(widget<QPlainTextEdit>("txtDos"), Qt::Key_Tab);
+    QCOMPARE(form->focus()->name(), std::string("txtTres"));
+    QTest::keyClick(widget<QPlainTextEdit>("txtTres"), Qt::Key_Tab);
     QCOMPARE(form->focus()->name(), std::string("cmdA"));
     QTRY_VERIFY(widget<QPushButton>("cmdA")->hasFocus());
     form->button("cmdB").set_enabled(false);
