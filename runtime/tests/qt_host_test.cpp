@@ -155,6 +155,18 @@ class QtHostTest : public QObject {
     QCOMPARE(seen, QStringLiteral("HOLA|Aceptar"));
   }
 
+  void space_presses_the_focused_button() {
+    int presses = 0;
+    on_a = [&] { ++presses; };
+    form->button("cmdA").set_focus();
+    QTRY_VERIFY(widget<QPushButton>("cmdA")->hasFocus());
+    QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Space);
+    QCOMPARE(presses, 1);
+    form->button("cmdA").set_enabled(false);
+    QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Space);
+    QCOMPARE(presses, 1);
+  }
+
   void after_an_error_box_the_window_goes_on() {
     QString seen;
     on_a = [] { raise_overflow(); };
