@@ -5,6 +5,7 @@ namespace siete {
 using namespace forms;
 
 FormTable Programa::form_table() {
+  // clang-format off
   using enum Kind;
   const Font titulo = sans(13.5, kBold);
   const Font texto = sans(12, kBold);
@@ -25,15 +26,10 @@ FormTable Programa::form_table() {
   r.push_back({"lblTexto1", Label, "Form1", u"", {720, 3120, 105, 360}, titulo, letra});
   r.push_back({"lblTexto2", Label, "Form1", u"", {3240, 3120, 105, 360}, titulo, letra});
   r.push_back({"lblTexto3", Label, "Form1", u"", {5760, 3120, 105, 360}, titulo, letra});
-  r.push_back({"Command1",
-               CommandButton,
-               "Form1",
-               u"COMENZAR",
-               {1560, 4080, 4095, 1095},
-               sans(18, kBold),
-               {}});
+  r.push_back({"Command1", CommandButton, "Form1", u"COMENZAR", {1560, 4080, 4095, 1095}, sans(18, kBold), {}});
   // Stored with Interval 0 and Enabled true: silent until "COMENZAR".
   r.push_back({"Timer1", Timer, "Form1", u"", {}, {}, {}});
+  // clang-format on
   return t;
 }
 
