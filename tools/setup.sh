@@ -7,6 +7,8 @@ FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # A virtual display and the accessibility bus, for the screen-reader tests.
 FORMS_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
+# Validators of the menu entries and the AppStream file, for the install tests.
+FORMS_PACKAGES+=(desktop-file-utils appstream)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Validates the AppStream file (first argument) and every menu entry (the rest).
+# A hint or warning from desktop-file-validate fails too: the entries are ours to keep clean.
+set -uo pipefail
+for tool in desktop-file-validate appstreamcli; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: no $tool (Debian packages desktop-file-utils and appstream)"
+    exit 77
+  fi
+done
+metainfo=$1
+shift
+if [ $# -eq 0 ]; then
+  echo "FAIL: no menu entries to validate"
+  exit 1
+fi
+
+status=0
+for entry in "$@"; do
+  if ! out=$(desktop-file-validate "$entry" 2>&1) || [ -n "$out" ]; then
+    echo "FAIL: $entry"
+    echo "$out"
+    status=1
+  fi
+done
+if ! appstreamcli validate --no-net --explain "$metainfo"; then
+  echo "FAIL: $metainfo"
+  status=1
+fi
+[ $status -eq 0 ] && echo "OK: $# menu entries and $(basename "$metainfo")"
+exit $status
