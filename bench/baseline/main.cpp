@@ -1,0 +1,147 @@
+// A bare Qt Widgets window shaped like one of the programs: the same inner size and the
+// same number of plain widgets of each kind, with Qt's defaults and nothing else. It is
+// what the programs' start-up, memory and idle cost are measured against.
+//
+//   bench-baseline NAME                      the window of NAME's shape
+//   bench-baseline NAME --ticks FILE MS      and a timer of MS, each tick appended to FILE
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Counts per kind, read off each program's form table. Sizes are the window's inner area
+// in twips; `hidden` widgets (the last ones made) stay hidden, as those the programs hide
+// at start.
+struct Shape {
+  std::string_view name;
+  int width;
+  int height;
+  int frames;
+  int labels;
+  int lines;  // one-line text boxes
+  int boxes;  // multi-line text boxes
+  int buttons;
+  int hidden;
+};
+
+constexpr std::array kShapes{
+    Shape{"uno", 5895, 5670, 2, 11, 1, 0, 2, 12},  Shape{"dos", 6000, 6975, 1, 53, 1, 0, 2, 0},
+    Shape{"tres", 6900, 3435, 1, 6, 1, 1, 1, 0},   Shape{"cuatro", 6795, 4260, 0, 11, 1, 1, 2, 1},
+    Shape{"cinco", 6330, 4575, 0, 12, 0, 1, 2, 1}, Shape{"seis", 7320, 2655, 0, 5, 1, 0, 1, 0},
+    Shape{"siete", 7020, 5415, 0, 9, 0, 3, 1, 0},  Shape{"ocho", 8160, 1875, 0, 2, 1, 0, 1, 0},
+};
+
+constexpr double kTwipsPerPixel = 15.0;
+
+int pixels(int twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+const Shape* find_shape(std::string_view name) {
+  const auto it = std::ranges::find(kShapes, name, &Shape::name);
+  return it == kShapes.end() ? nullptr : &*it;
+}
+
+double monotonic_ms() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration<double, std::milli>(now).count();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Lays the widgets out on an even grid over the window; the frames first, under the rest.
+void build(QWidget& window, const Shape& shape) {
+  std::vector<QWidget*> made;
+  for (int i = 0; i < shape.frames; ++i) {
+    auto* frame = new QFrame(&window);
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    made.push_back(frame);
+  }
+  for (int i = 0; i < shape.labels; ++i) {
+    made.push_back(new QLabel(QStringLiteral("Etiqueta %1").arg(i + 1), &window));
+  }
+  for (int i = 0; i < shape.lines; ++i)
+    made.push_back(new QLineEdit(&window));
+  for (int i = 0; i < shape.boxes; ++i)
+    made.push_back(new QPlainTextEdit(&window));
+  for (int i = 0; i < shape.buttons; ++i) {
+    made.push_back(new QPushButton(QStringLiteral("Boton %1").arg(i + 1), &window));
+  }
+
+  const int count = static_cast<int>(made.size());
+  const int w = window.width();
+  const int h = window.height();
+  const int columns =
+      std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count) * w / h))));
+  const int rows = (count + columns - 1) / columns;
+  const int cell_w = w / columns;
+  const int cell_h = h / std::max(1, rows);
+  for (int i = 0; i < count; ++i) {
+    made[i]->setGeometry((i % columns) * cell_w, (i / columns) * cell_h, cell_w - 2, cell_h - 2);
+  }
+  for (int i = count - shape.hidden; i < count; ++i)
+    made[i]->hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  const Shape* shape = args.size() >= 2 ? find_shape(args.at(1).toStdString()) : nullptr;
+  const bool ticks = args.size() == 5 && args.at(2) == QStringLiteral("--ticks");
+  if (shape == nullptr || (args.size() != 2 && !ticks)) {
+    std::fputs("usage: bench-baseline NAME [--ticks FILE MS]; NAME is one of:", stderr);
+    for (const auto& s : kShapes)
+      std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
+    std::fputc('\n', stderr);
+    return 2;
+  }
+
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("base ") + args.at(1));
+  window.setFixedSize(pixels(shape->width), pixels(shape->height));
+  build(window, *shape);
+  window.show();
+  // As a desktop would: the window active, its first box holding the focus.
+  window.activateWindow();
+
+  File trace;
+  QTimer timer;
+  if (ticks) {
+    trace.reset(std::fopen(args.at(3).toLocal8Bit().constData(), "a"));
+    const int interval = args.at(4).toInt();
+    if (trace == nullptr || interval <= 0) {
+      std::fputs("bench-baseline: cannot write the trace, or the interval is not positive\n",
+                 stderr);
+      return 2;
+    }
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&trace] {
+      std::fprintf(trace.get(), "tick Timer %.3f\n", monotonic_ms());
+      std::fflush(trace.get());
+    });
+    std::fprintf(trace.get(), "start Timer %d %.3f\n", interval, monotonic_ms());
+    std::fflush(trace.get());
+    timer.start(interval);
+  }
+  return QApplication::exec();
+}
