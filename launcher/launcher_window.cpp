@@ -18,10 +18,30 @@ const std::array<Exercise, 8> kExercises{{
 #include "exercises.inc"
 }};
 
+namespace {
+
+// Asks for room for every entry whole, so no line is cut and no scroll bar shows at any scale.
+class ExerciseList final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+  QSize sizeHint() const override {
+    // A little slack: text widths in scaled windows round differently from the hint.
+    constexpr int kSlack = 4;
+    int height = 0;
+    for (int row = 0; row < count(); ++row)
+      height += sizeHintForRow(row);
+    return {sizeHintForColumn(0) + 2 * frameWidth() + kSlack, height + 2 * frameWidth()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+}  // namespace
+
 LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
     : QWidget(parent),
       program_dir_(std::move(program_dir)),
-      list_(new QListWidget(this)),
+      list_(new ExerciseList(this)),
       open_(new QPushButton(QStringLiteral("&Abrir"), this)),
       close_(new QPushButton(QStringLiteral("&Cerrar"), this)),
       status_(new QLabel(this)) {
@@ -43,7 +63,7 @@ LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
   list_->setAccessibleName(QStringLiteral("Ejercicios"));
   list_->setAccessibleDescription(
       QStringLiteral("Intro o Espacio abre el ejercicio elegido en una ventana propia"));
-  list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setCurrentRow(0);
   list_->installEventFilter(this);
 

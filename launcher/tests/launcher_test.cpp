@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,22 @@ class LauncherTest : public QObject {
     }
     QVERIFY(!list->accessibleName().isEmpty());
     QVERIFY(!window.open_button()->accessibleName().isEmpty());
+  }
+
+  void shows_every_entry_whole() {
+    LauncherWindow window(programs_.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto* const list = window.list();
+    const auto viewport = list->viewport()->rect();
+    for (int row = 0; row < list->count(); ++row) {
+      const auto* const item = list->item(row);
+      const auto text_width = list->fontMetrics().horizontalAdvance(item->text());
+      QVERIFY2(text_width <= viewport.width(), qPrintable(item->text()));
+      QVERIFY2(viewport.contains(list->visualItemRect(item)), qPrintable(item->text()));
+    }
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(!list->verticalScrollBar()->isVisible());
   }
 
   void starts_the_chosen_program_data() {
