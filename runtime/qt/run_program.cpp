@@ -8,7 +8,10 @@ namespace forms {
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
+  const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
+  QApplication::setApplicationDisplayName(name);
+  // Ties the window to its menu entry and icon on desktops that ask.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
   qt::QtHost host;
   Form form(std::move(table), host);
   const auto program = bind(form);
