@@ -1,0 +1,24 @@
+# A program in its own directory: NAME.cpp holds its form table and handlers (NAME_program,
+# shared by the window and the tests), main.cpp opens the window, NAME_test.cpp tests it on the
+# headless host.
+function(forms_add_program name)
+  add_library(${name}_program STATIC ${name}.cpp)
+  target_link_libraries(${name}_program PUBLIC forms_model)
+
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_program forms_qt)
+
+  add_executable(${name}_test ${name}_test.cpp)
+  target_link_libraries(${name}_test PRIVATE ${name}_program forms_testing GTest::gtest_main)
+  gtest_discover_tests(${name}_test)
+endfunction()
+
+# A Qt Test on the Qt host, offscreen: forms_add_qt_test(NAME SOURCE [LIBRARIES...]).
+function(forms_add_qt_test name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} forms_qt Qt6::Widgets Qt6::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/runtime/qt)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
