@@ -1,58 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "cinco.hpp"
-#include "random_session.hpp"
+#include "cinco_model.hpp"
 
 namespace {
 
 using namespace reliability;
-
-bool skipped(char16_t c) {
-  return Text(u"e EfFpPmM").find(c) != Text::npos;
-}
-
-std::string element(int i) {
-  return "Label2(" + std::to_string(i) + ")";
-}
-
-// Up to ten characters from the odd positions, skipping blanks and e, f, p, m.
-class CincoModel final : public Model {
- public:
-  CincoModel() : Model(cinco::Programa::form_table()) {}
-
-  // MaxLength 40 keeps every counter far from its range: no error at all.
-  std::set<int> allowed_errors(const Action& /*a*/) const override { return {}; }
-
- private:
-  void load() override { set_shown("cmdMostrar", false); }
-
-  void click(const std::string& button) override {
-    if (button != "Command1") return;
-    const Text t = text("txtTexto");
-    int contador = -1;
-    for (std::size_t i = 0; i < t.size(); i += 2) {
-      if (skipped(t[i])) continue;
-      ++contador;
-      if (contador < 10) set_caption(element(contador), Text(1, t[i]));
-    }
-    set_text("txtTexto", u"");
-    set_focus("txtTexto");
-  }
-
-  // Read off the screen: every label holds one character that is not a skipped one.
-  std::string check(const Session& s) const override {
-    if (s.text("txtTexto").size() > 40) return "txtTexto holds more than 40 characters\n";
-    for (int i = 0; i < 10; ++i) {
-      const Text c = s.caption(element(i));
-      if (!c.empty() && (c.size() != 1 || skipped(c[0]))) return element(i) + " is no taken one\n";
-    }
-    return "";
-  }
-};
+using namespace reliability::cinco_model;
 
 TEST(CincoRandom, ShowsOnlyTakenCharactersAfterEveryStep) {
   run_plan(
-      "CincoRandom", plan(20, 2000), [] { return Session::open<cinco::Programa>(); },
+      "CincoRandom", plan(60, 2000), [] { return Session::open<cinco::Programa>(); },
       [] { return std::make_unique<CincoModel>(); });
 }
 

@@ -1,44 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ocho.hpp"
-#include "random_session.hpp"
+#include "ocho_model.hpp"
 
 namespace {
 
 using namespace reliability;
-
-bool prime(int n) {
-  if (n < 2) return false;
-  for (int d = 2; d * d <= n; ++d) {
-    if (n % d == 0) return false;
-  }
-  return true;
-}
-
-// A verdict box for every press, then the box empty and focused.
-class OchoModel final : public Model {
- public:
-  OchoModel() : Model(ocho::Programa::form_table()) {}
-
-  std::set<int> allowed_errors(const Action& a) const override {
-    if (a.kind == Action::Kind::Press && a.target == "Command1") return {forms::kOverflow};
-    return {};
-  }
-
- private:
-  void click(const std::string& /*Command1*/) override {
-    const int numero = forms::round_to_int16(forms::leading_number(text("txtNumero"))).value();
-    message_box(prime(numero) ? u"si es primo" : u"no es primo");
-    set_text("txtNumero", u"");
-    set_focus("txtNumero");
-  }
-
-  std::string check(const Session& /*s*/) const override { return ""; }
-};
+using namespace reliability::ocho_model;
 
 TEST(OchoRandom, AnswersEveryPressAfterEveryStep) {
   run_plan(
-      "OchoRandom", plan(20, 2000), [] { return Session::open<ocho::Programa>(); },
+      "OchoRandom", plan(60, 2000), [] { return Session::open<ocho::Programa>(); },
       [] { return std::make_unique<OchoModel>(); });
 }
 

@@ -586,12 +586,40 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
   std::ofstream full(file);
   for (std::size_t i = 0; i < history.size(); ++i)
     full << history[i].describe() << "  // step " << i + 1 << "\n";
+  if (seed == 0) return out.str();
   out << "the whole session, as C++ against a Session s: " << file.string() << "\n";
   const std::size_t from = history.size() > 40 ? history.size() - 40 : 0;
   if (from > 0) out << "  ... (" << from << " steps before)\n";
   for (std::size_t i = from; i < history.size(); ++i)
     out << "  " << history[i].describe() << "  // step " << i + 1 << "\n";
   return out.str();
+}
+
+// One action on the session and on the model; what differs afterwards, or "".
+std::string take_step(Session& session, Model& model, const Action& action, Tally& tally) {
+  Session* const s = &session;
+  Model* const m = &model;
+  const std::size_t boxes_before = s->boxes().size();
+  const bool expected = m->apply(action);
+  const bool taken = perform(*s, action);
+  ++tally.steps;
+  if (!taken) ++tally.refused;
+  for (std::size_t i = boxes_before; i < s->boxes().size(); ++i)
+    ++tally.boxes[s->boxes()[i].error];
+  std::string d;
+  if (taken != expected) {
+    d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
+         (expected ? "taken" : "refused") + "\n";
+  }
+  const std::set<int> allowed = m->allowed_errors(action);
+  for (std::size_t i = boxes_before; i < s->boxes().size(); ++i) {
+    const int error = s->boxes()[i].error;
+    if (error != 0 && !allowed.contains(error)) {
+      d += "run-time error " + std::to_string(error) + " is not one this step allows\n";
+    }
+  }
+  d += m->compare(*s);
+  return d;
 }
 
 }  // namespace
@@ -647,29 +675,26 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
                               ? prelude[static_cast<std::size_t>(step)]
                               : next_action(chooser, *s, boxes, buttons, mix);
     history.push_back(action);
-    const std::size_t boxes_before = s->boxes().size();
-    const bool expected = model->apply(action);
-    const bool taken = perform(*s, action);
-    ++tally.steps;
-    if (!taken) ++tally.refused;
-    for (std::size_t i = boxes_before; i < s->boxes().size(); ++i)
-      ++tally.boxes[s->boxes()[i].error];
-    std::string d;
-    if (taken != expected) {
-      d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
-           (expected ? "taken" : "refused") + "\n";
-    }
-    const std::set<int> allowed = model->allowed_errors(action);
-    for (std::size_t i = boxes_before; i < s->boxes().size(); ++i) {
-      const int error = s->boxes()[i].error;
-      if (error != 0 && !allowed.contains(error)) {
-        d += "run-time error " + std::to_string(error) + " is not one this step allows\n";
-      }
-    }
-    d += model->compare(*s);
+    const std::string d = take_step(*s, *model, action, tally);
     if (!d.empty()) return d + replay(test_name, seed, steps, history);
   }
   return "";
+}
+
+std::string run_script(const std::vector<Action>& script, const SessionFactory& open_session,
+                       const ModelFactory& make_model, Tally& tally) {
+  std::unique_ptr<Session> s = open_session();
+  std::unique_ptr<Model> model = make_model();
+  model->start();
+  std::string d = model->compare(*s);
+  for (std::size_t i = 0; i < script.size() && d.empty(); ++i)
+    d = take_step(*s, *model, script[i], tally);
+  if (d.empty()) return "";
+  std::ostringstream out;
+  out << d << "the session:\n";
+  for (const Action& a : script)
+    out << "  " << a.describe() << "\n";
+  return out.str();
 }
 
 Tally run_plan(const std::string& test_name, const Plan& p, const SessionFactory& open_session,

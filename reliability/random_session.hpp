@@ -174,6 +174,10 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
                      const SessionFactory& open_session, const ModelFactory& make_model,
                      const Mix& mix, Tally& tally);
 
+// Runs a fixed list of actions the same way, with no clock under boxes.
+std::string run_script(const std::vector<Action>& script, const SessionFactory& open_session,
+                       const ModelFactory& make_model, Tally& tally);
+
 // Runs the plan's seeds, reporting a failure as a test failure and printing the tally.
 Tally run_plan(const std::string& test_name, const Plan& plan, const SessionFactory& open_session,
                const ModelFactory& make_model, const Mix& mix = {});

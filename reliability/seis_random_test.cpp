@@ -1,54 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "random_session.hpp"
-#include "seis.hpp"
+#include "seis_model.hpp"
 
 namespace {
 
 using namespace reliability;
-
-// The next even number at every tick within the limit read afresh from the box.
-class SeisModel final : public Model {
- public:
-  SeisModel() : Model(seis::Programa::form_table()) {}
-
-  std::set<int> allowed_errors(const Action& a) const override {
-    // Only ticks fail: a limit out of range, the 16384th even number, the 32768th tick.
-    if (a.kind == Action::Kind::Advance) return {forms::kOverflow};
-    return {};
-  }
-
- private:
-  void click(const std::string& /*cmdMostrar*/) override { set_interval(1000); }
-
-  void tick() override {
-    contador_ = contador_ + 1;
-    const forms::Int16 limite =
-        text("txtNumero").empty() ? forms::Int16(0)
-                                  : forms::round_to_int16(forms::leading_number(text("txtNumero")));
-    if (contador_ > limite) return;
-    par_ = par_ + 2;
-    ++shown_;
-    set_caption("lblResultado", forms::int16_to_text(par_));
-    if (contador_ == limite) {
-      message_box(u"SE LLEGO AL LIMITE");
-      set_interval(0);
-      set_timer_enabled(false);
-    }
-    click("cmdMostrar");
-  }
-
-  // par = 2 x the ticks that showed a number, read off the label.
-  std::string check(const Session& s) const override {
-    const Text expected = shown_ == 0 ? Text() : decimal(2LL * shown_);
-    if (s.caption("lblResultado") != expected) return "lblResultado is not 2 x the shown ticks\n";
-    return "";
-  }
-
-  forms::Int16 contador_;
-  forms::Int16 par_;
-  int shown_ = 0;
-};
+using namespace reliability::seis_model;
 
 TEST(SeisRandom, ShowsTwiceTheShownTicksAfterEveryStep) {
   Mix mix;
@@ -58,7 +15,7 @@ TEST(SeisRandom, ShowsTwiceTheShownTicksAfterEveryStep) {
   for (const char16_t* n : {u"1", u"3", u"5", u"2.5", u"0", u"-4", u"12abc"})
     mix.preludes.push_back({type_into("txtNumero", n), press("cmdMostrar")});
   run_plan(
-      "SeisRandom", plan(20, 2000), [] { return Session::open<seis::Programa>(); },
+      "SeisRandom", plan(100, 2000), [] { return Session::open<seis::Programa>(); },
       [] { return std::make_unique<SeisModel>(); }, mix);
 }
 

@@ -1,53 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "random_session.hpp"
-#include "tres.hpp"
+#include "tres_model.hpp"
 
 namespace {
 
 using namespace reliability;
-
-// The character at the typed position in upper case, or the message past the end.
-class TresModel final : public Model {
- public:
-  TresModel() : Model(tres::Programa::form_table()) {}
-
-  std::set<int> allowed_errors(const Action& a) const override {
-    // 6: text or position beyond 16 bits; 13: a position that is no number; 5: below 1.
-    if (a.kind == Action::Kind::Press && a.target == "cmdGenerar") {
-      return {forms::kInvalidArgument, forms::kOverflow, forms::kTypeMismatch};
-    }
-    return {};
-  }
-
- private:
-  void click(const std::string& /*cmdGenerar*/) override {
-    const forms::Int16 longitud = forms::narrow_to_int16(forms::text_length(text("txtNumero")));
-    const forms::Int16 posicion = forms::parse_int16(text("txtMostrar"));
-    if (posicion > longitud) {
-      message_box(
-          u"El numero de la posicion e mayor a la longitud de la palabra porfabor intente otro "
-          u"numero" +
-          forms::int16_to_text(posicion));
-    } else {
-      set_caption("lblMostrado", forms::to_upper(forms::char_at(text("txtNumero"), posicion)));
-    }
-    set_text("txtMostrar", u"");
-    set_focus("txtMostrar");
-  }
-
-  std::string check(const Session& s) const override {
-    if (s.caption("lblMostrado").size() > 1) return "lblMostrado shows more than a character\n";
-    return "";
-  }
-};
+using namespace reliability::tres_model;
 
 TEST(TresRandom, ShowsTheCharacterOrTheMessageAfterEveryStep) {
   Mix mix;
   mix.preludes.push_back({type_into("txtNumero", u"hola"), type_into("txtMostrar", u"9")});
   mix.preludes.push_back({type_into("txtNumero", u"ab\rc"), type_into("txtMostrar", u"3")});
   run_plan(
-      "TresRandom", plan(20, 2000), [] { return Session::open<tres::Programa>(); },
+      "TresRandom", plan(60, 2000), [] { return Session::open<tres::Programa>(); },
       [] { return std::make_unique<TresModel>(); }, mix);
 }
 

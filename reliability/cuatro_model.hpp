@@ -1,0 +1,75 @@
+#pragma once
+
+#include "cuatro.hpp"
+#include "random_session.hpp"
+
+namespace reliability {
+
+namespace cuatro_model {
+
+// Twice the number in txtValor as the limit of txtTexto; its last five characters on a press.
+class CuatroModel final : public Model {
+ public:
+  CuatroModel() : Model(cuatro::Programa::form_table()) {}
+
+  std::set<int> allowed_errors(const Action& a) const override {
+    using Kind = Action::Kind;
+    switch (a.kind) {
+      case Kind::Type:
+      case Kind::Paste:
+      case Kind::Clear:
+        // An edit of txtValor: no number (13), beyond the range (6), a negative limit (5).
+        return {forms::kTypeMismatch, forms::kOverflow, forms::kInvalidArgument};
+      case Kind::Press:
+        // A text of 1 to 4 characters (5), longer than 32767 or exactly 32767 (6).
+        if (a.target == "cmdOtro") return {forms::kInvalidArgument, forms::kOverflow};
+        return {};
+      default:
+        return {};
+    }
+  }
+
+ private:
+  void load() override { set_shown("cmdmostrar", false); }
+
+  void change(const std::string& box) override {
+    if (box != "txtValor") return;
+    if (text("txtValor").empty()) {
+      set_caption("lblTamaño", u"0");
+      return;
+    }
+    const double numero = forms::parse_number(text("txtValor"));
+    set_caption("lblTamaño", forms::number_to_text(forms::add_numbers(numero, numero)));
+    set_max_length("txtTexto", forms::round_to_int32(forms::add_numbers(numero, numero)));
+  }
+
+  void click(const std::string& button) override {
+    if (button != "cmdOtro") return;
+    last_five();
+    set_text("txtValor", u"");
+    set_text("txtTexto", u"");
+    set_focus("txtValor");
+  }
+
+  void last_five() {
+    const forms::Int16 longitud = forms::narrow_to_int16(forms::text_length(text("txtTexto")));
+    forms::Int16 posicion = longitud - 5 + 1;
+    if (longitud <= 0) return;
+    for (int contador = 0; contador < 5; ++contador) {
+      set_caption("Label6(" + std::to_string(contador) + ")",
+                  forms::char_at(text("txtTexto"), posicion));
+      posicion = posicion + 1;
+    }
+  }
+
+  std::string check(const Session& s) const override {
+    for (int i = 0; i < 5; ++i) {
+      if (s.caption("Label6(" + std::to_string(i) + ")").size() > 1) return "Label6 holds more\n";
+    }
+    return "";
+  }
+};
+
+}  // namespace cuatro_model
+
+}  // namespace reliability

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ocho.hpp"
+#include "random_session.hpp"
+
+namespace reliability {
+
+namespace ocho_model {
+
+inline bool prime(int n) {
+  if (n < 2) return false;
+  for (int d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
+// A verdict box for every press, then the box empty and focused.
+class OchoModel final : public Model {
+ public:
+  OchoModel() : Model(ocho::Programa::form_table()) {}
+
+  std::set<int> allowed_errors(const Action& a) const override {
+    if (a.kind == Action::Kind::Press && a.target == "Command1") return {forms::kOverflow};
+    return {};
+  }
+
+ private:
+  void click(const std::string& /*Command1*/) override {
+    const int numero = forms::round_to_int16(forms::leading_number(text("txtNumero"))).value();
+    message_box(prime(numero) ? u"si es primo" : u"no es primo");
+    set_text("txtNumero", u"");
+    set_focus("txtNumero");
+  }
+
+  std::string check(const Session& /*s*/) const override { return ""; }
+};
+
+}  // namespace ocho_model
+
+}  // namespace reliability

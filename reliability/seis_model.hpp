@@ -1,0 +1,55 @@
+#pragma once
+
+#include "random_session.hpp"
+#include "seis.hpp"
+
+namespace reliability {
+
+namespace seis_model {
+
+// The next even number at every tick within the limit read afresh from the box.
+class SeisModel final : public Model {
+ public:
+  SeisModel() : Model(seis::Programa::form_table()) {}
+
+  std::set<int> allowed_errors(const Action& a) const override {
+    // Only ticks fail: a limit out of range, the 16384th even number, the 32768th tick.
+    if (a.kind == Action::Kind::Advance) return {forms::kOverflow};
+    return {};
+  }
+
+ private:
+  void click(const std::string& /*cmdMostrar*/) override { set_interval(1000); }
+
+  void tick() override {
+    contador_ = contador_ + 1;
+    const forms::Int16 limite =
+        text("txtNumero").empty() ? forms::Int16(0)
+                                  : forms::round_to_int16(forms::leading_number(text("txtNumero")));
+    if (contador_ > limite) return;
+    par_ = par_ + 2;
+    ++shown_;
+    set_caption("lblResultado", forms::int16_to_text(par_));
+    if (contador_ == limite) {
+      message_box(u"SE LLEGO AL LIMITE");
+      set_interval(0);
+      set_timer_enabled(false);
+    }
+    click("cmdMostrar");
+  }
+
+  // par = 2 x the ticks that showed a number, read off the label.
+  std::string check(const Session& s) const override {
+    const Text expected = shown_ == 0 ? Text() : decimal(2LL * shown_);
+    if (s.caption("lblResultado") != expected) return "lblResultado is not 2 x the shown ticks\n";
+    return "";
+  }
+
+  forms::Int16 contador_;
+  forms::Int16 par_;
+  int shown_ = 0;
+};
+
+}  // namespace seis_model
+
+}  // namespace reliability

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "random_session.hpp"
+#include "uno.hpp"
+
+namespace reliability {
+
+namespace uno_model {
+
+// Counts every number the user gives, by sign; the frame and its counts after the twentieth.
+class UnoModel final : public Model {
+ public:
+  UnoModel() : Model(uno::Programa::form_table()) {}
+
+  std::set<int> allowed_errors(const Action& a) const override {
+    // Only reading a number out of the 16-bit range fails.
+    if (a.kind == Action::Kind::Press && a.target == "cmdGuardar") return {forms::kOverflow};
+    return {};
+  }
+
+ private:
+  void load() override { set_shown("Command1", false); }
+
+  void click(const std::string& button) override {
+    if (button == "Command1") {
+      set_caption("lblEntero", decimal(above_));
+      set_caption("lblNeutro", decimal(zero_));
+      set_caption("lblNegativo", decimal(below_));
+      return;
+    }
+    set_focus("txtNumero");
+    const int n = forms::round_to_int16(forms::leading_number(text("txtNumero"))).value();
+    ++taken_;
+    (n > 0 ? above_ : n < 0 ? below_ : zero_) += 1;
+    if (taken_ == 20) {
+      set_enabled("txtNumero", false);
+      set_enabled("cmdGuardar", false);
+      set_shown("Command1", true);
+    }
+    set_text("txtNumero", u"");
+  }
+
+  std::string check(const Session& s) const override {
+    std::string out;
+    if (above_ + below_ + zero_ != taken_ || taken_ > 20) out += "counts do not add up\n";
+    if (s.visible("fmrDato") != (taken_ == 20)) out += "fmrDato shown before the twentieth\n";
+    // The counts, once shown, are the ones taken: what was fed in, counted by the test.
+    if (!s.caption("lblEntero").empty() &&
+        (s.caption("lblEntero") != decimal(above_) || s.caption("lblNegativo") != decimal(below_) ||
+         s.caption("lblNeutro") != decimal(zero_))) {
+      out += "the counts shown are not the ones taken\n";
+    }
+    return out;
+  }
+
+  int taken_ = 0, above_ = 0, below_ = 0, zero_ = 0;
+};
+
+}  // namespace uno_model
+
+}  // namespace reliability
