@@ -20,3 +20,18 @@ TEST(SeisRandom, ShowsTwiceTheShownTicksAfterEveryStep) {
 }
 
 }  // namespace
+
+// Long runs: hours of clock between the user's actions, so that runs go past the 32768th tick
+// (error 6, the timer stopped) and the user goes on in the window after it.
+TEST(SeisRandom, LongRunsPastThe32768thTickKeepTheWindowGoing) {
+  Mix mix;
+  mix.advance = 30;
+  mix.max_advance_ms = 3'600'000;
+  mix.under_box_percent = 40;
+  mix.preludes.push_back({type_into("txtNumero", u"0"), press("cmdMostrar")});
+  mix.preludes.push_back({press("cmdMostrar")});
+  const Tally tally = run_plan(
+      "SeisLongRandom", plan(20, 400), [] { return Session::open<seis::Programa>(); },
+      [] { return std::make_unique<SeisModel>(); }, mix);
+  EXPECT_GT(tally.boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
+}
