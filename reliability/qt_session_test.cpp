@@ -127,15 +127,6 @@ TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
   Window window(s.table(), s.bind);
   const QString big(1 << 20, QLatin1Char('7'));
   for (const char* box : s.boxes) {
-    const TextBox& model = window.form().text_box(box);
-    if (model.multi_line() && model.max_length() == 0 &&
-        qEnvironmentVariableIsEmpty("RELIABILITY_SLOW_PASTE")) {
-      // KNOWN FAULT, reported: a multi-line box with no limit takes minutes over 1 MB (the
-      // plain-text editor lays the one long line out again and again). Skipped so that CI
-      // stays in its time; RELIABILITY_SLOW_PASTE=1 runs it.
-      std::cout << s.name << " " << box << ": 1 MB paste skipped (known fault)\n";
-      continue;
-    }
     QWidget* w = window.widget(box);
     QTest::mouseClick(w, Qt::LeftButton);
     QGuiApplication::clipboard()->setText(big);

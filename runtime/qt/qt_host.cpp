@@ -44,10 +44,20 @@ Qt::Alignment alignment_for(int alignment) {
 
 // A multi-line box that keeps MaxLength on typing and paste, a line break counting two.
 class BoxEdit final : public QPlainTextEdit {
+  static constexpr qsizetype kLongText = 10000;
+
  public:
   BoxEdit(const TextBox& box, QWidget* parent) : QPlainTextEdit(parent), box_(box) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  }
+
+  // Breaking lines at word boundaries costs time that grows with the square of a line's
+  // length: a long text wraps anywhere, so a 1 MB paste is laid out in a moment.
+  void wrap_for(qsizetype length) {
+    const auto mode =
+        length > kLongText ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
   }
 
  protected:
@@ -84,7 +94,9 @@ class BoxEdit final : public QPlainTextEdit {
       }
       text.truncate(taken);
     }
-    if (!text.isEmpty()) textCursor().insertText(text);
+    if (text.isEmpty()) return;
+    wrap_for(toPlainText().size() + text.size());
+    textCursor().insertText(text);
   }
 
  private:
@@ -367,9 +379,11 @@ void QtHost::changed(const Control& control, Property property) {
       break;
     case Property::Text: {
       const auto& box = static_cast<const TextBox&>(control);
-      if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+      if (auto* edit = dynamic_cast<BoxEdit*>(w)) {
         if (from_widget_text(edit->toPlainText()) != box.text()) {
-          edit->setPlainText(to_widget_text(box.text()));
+          const QString text = to_widget_text(box.text());
+          edit->wrap_for(text.size());
+          edit->setPlainText(text);
         }
       } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
         if (from_qstring(line->text()) != box.text()) line->setText(to_qstring(box.text()));
