@@ -2,13 +2,17 @@
 # Usage: source tools/setup.sh; forms_setup [extra packages...]; forms_build DIR [cmake args...]
 
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
-  libgtest-dev fonts-liberation2 fonts-dejavu-core clang-14 libclang-rt-14-dev)
+  libgtest-dev fonts-liberation2 fonts-dejavu-core)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
+
+# What only ./test needs.
+# clang with libFuzzer, for the fuzzers of the value operations.
+FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A virtual display and the accessibility bus, for the screen-reader tests.
-FORMS_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
+FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 # Validators of the menu entries and the AppStream file, for the install tests.
-FORMS_PACKAGES+=(desktop-file-utils appstream)
+FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p
