@@ -25,8 +25,8 @@
 namespace {
 
 // Counts per kind, read off each program's form table. Sizes are the window's inner area
-// in twips; `hidden` widgets (the last ones made) stay hidden, as those the programs hide
-// at start.
+// in twips. The hidden ones are those a program hides at start (uno's results frame with
+// what it holds, the buttons pressed only by code).
 struct Shape {
   std::string_view name;
   int width;
@@ -36,14 +36,20 @@ struct Shape {
   int lines;  // one-line text boxes
   int boxes;  // multi-line text boxes
   int buttons;
-  int hidden;
+  int hidden_frames;
+  int hidden_labels;
+  int hidden_buttons;
 };
 
 constexpr std::array kShapes{
-    Shape{"uno", 5895, 5670, 2, 11, 1, 0, 2, 12},  Shape{"dos", 6000, 6975, 1, 53, 1, 0, 2, 0},
-    Shape{"tres", 6900, 3435, 1, 6, 1, 1, 1, 0},   Shape{"cuatro", 6795, 4260, 0, 11, 1, 1, 2, 1},
-    Shape{"cinco", 6330, 4575, 0, 12, 0, 1, 2, 1}, Shape{"seis", 7320, 2655, 0, 5, 1, 0, 1, 0},
-    Shape{"siete", 7020, 5415, 0, 9, 0, 3, 1, 0},  Shape{"ocho", 8160, 1875, 0, 2, 1, 0, 1, 0},
+    Shape{"uno", 5895, 5670, 2, 11, 1, 0, 2, 1, 10, 1},
+    Shape{"dos", 6000, 6975, 1, 53, 1, 0, 2, 0, 0, 0},
+    Shape{"tres", 6900, 3435, 1, 6, 1, 1, 1, 0, 0, 0},
+    Shape{"cuatro", 6795, 4260, 0, 11, 1, 1, 2, 0, 0, 1},
+    Shape{"cinco", 6330, 4575, 0, 12, 0, 1, 2, 0, 0, 1},
+    Shape{"seis", 7320, 2655, 0, 5, 1, 0, 1, 0, 0, 0},
+    Shape{"siete", 7020, 5415, 0, 9, 0, 3, 1, 0, 0, 0},
+    Shape{"ocho", 8160, 1875, 0, 2, 1, 0, 1, 0, 0, 0},
 };
 
 constexpr double kTwipsPerPixel = 15.0;
@@ -70,21 +76,24 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Lays the widgets out on an even grid over the window; the frames first, under the rest.
 void build(QWidget& window, const Shape& shape) {
   std::vector<QWidget*> made;
-  for (int i = 0; i < shape.frames; ++i) {
+  const auto add = [&made](int count, int hidden, const auto& make) {
+    for (int i = 0; i < count; ++i) {
+      QWidget* w = make(i);
+      if (i >= count - hidden) w->hide();
+      made.push_back(w);
+    }
+  };
+  add(shape.frames, shape.hidden_frames, [&window](int) {
     auto* frame = new QFrame(&window);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    made.push_back(frame);
-  }
-  for (int i = 0; i < shape.labels; ++i) {
-    made.push_back(new QLabel(QStringLiteral("Etiqueta %1").arg(i + 1), &window));
-  }
-  for (int i = 0; i < shape.lines; ++i)
-    made.push_back(new QLineEdit(&window));
-  for (int i = 0; i < shape.boxes; ++i)
-    made.push_back(new QPlainTextEdit(&window));
-  for (int i = 0; i < shape.buttons; ++i) {
-    made.push_back(new QPushButton(QStringLiteral("Boton %1").arg(i + 1), &window));
-  }
+    return frame;
+  });
+  add(shape.labels, shape.hidden_labels,
+      [&window](int i) { return new QLabel(QStringLiteral("Etiqueta %1").arg(i + 1), &window); });
+  add(shape.lines, 0, [&window](int) { return new QLineEdit(&window); });
+  add(shape.boxes, 0, [&window](int) { return new QPlainTextEdit(&window); });
+  add(shape.buttons, shape.hidden_buttons,
+      [&window](int i) { return new QPushButton(QStringLiteral("Boton %1").arg(i + 1), &window); });
 
   const int count = static_cast<int>(made.size());
   const int w = window.width();
@@ -97,8 +106,6 @@ void build(QWidget& window, const Shape& shape) {
   for (int i = 0; i < count; ++i) {
     made[i]->setGeometry((i % columns) * cell_w, (i / columns) * cell_h, cell_w - 2, cell_h - 2);
   }
-  for (int i = count - shape.hidden; i < count; ++i)
-    made[i]->hide();
 }
 
 }  // namespace
