@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -172,6 +173,9 @@ QtHost::QtHost() {
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&spanish_);
   }
+  if (const QByteArray path = qgetenv("FORMS_TRACE_TICKS"); !path.isEmpty()) {
+    trace_.reset(std::fopen(path.constData(), "a"));
+  }
 }
 
 QtHost::~QtHost() {
@@ -206,7 +210,12 @@ void QtHost::build(Form& form) {
       // Queued, so that the next tick can come while this one waits in a message box.
       connect(timer, &QTimer::timeout, this, [this, model] {
         QMetaObject::invokeMethod(
-            this, [this, model] { form_->deliver_tick(*model); }, Qt::QueuedConnection);
+            this,
+            [this, model] {
+              trace(*model, false);
+              form_->deliver_tick(*model);
+            },
+            Qt::QueuedConnection);
       });
       timers_[model] = timer;
       continue;
@@ -226,7 +235,10 @@ void QtHost::build(Form& form) {
     }
   }
   for (const auto& [model, timer] : timers_) {
-    if (model->running()) timer->start(model->interval());
+    if (model->running()) {
+      timer->start(model->interval());
+      trace(*model, true);
+    }
   }
   name_boxes();
 }
@@ -421,9 +433,25 @@ void QtHost::timer_changed(Timer& timer) {
   if (it == timers_.end()) return;
   if (timer.running()) {
     it->second->start(timer.interval());
+    trace(timer, true);
   } else {
     it->second->stop();
   }
+}
+
+// "start NAME INTERVAL MS" or "tick NAME MS", MS on the monotonic clock.
+void QtHost::trace(const Timer& timer, bool start) {
+  if (!trace_) return;
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (start) {
+    std::fprintf(trace_.get(), "start %s %d %.3f\n", timer.full_name().c_str(),
+                 static_cast<int>(timer.interval()), ms);
+  } else {
+    std::fprintf(trace_.get(), "tick %s %.3f\n", timer.full_name().c_str(), ms);
+  }
+  std::fflush(trace_.get());
 }
 
 void QtHost::message_box(const Text& message) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTranslator>
 #include <QWidget>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -54,6 +55,11 @@ class QtHost final : public QObject, public Host {
   void give_back_activation();
   void user_edited(TextBox& box, const Text& text);
   void pressed(CommandButton& button);
+  void trace(const Timer& timer, bool start);
+
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
 
   Form* form_ = nullptr;
   QTranslator spanish_;
@@ -62,6 +68,8 @@ class QtHost final : public QObject, public Host {
   std::map<const QWidget*, Control*> controls_;
   std::map<const Timer*, QTimer*> timers_;
   bool syncing_ = false;  // a program's set being mirrored into a widget
+  // FORMS_TRACE_TICKS names a file that gets a line per timer start and per tick delivered.
+  std::unique_ptr<std::FILE, CloseFile> trace_;
 };
 
 }  // namespace forms::qt
