@@ -359,21 +359,30 @@ void QtHost::fit_caption(const Control& control) {
   // caption. A control that lies outside the window is never seen, so it is left alone.
   QWidget* w = widget(control);
   if (!w->geometry().intersects(w->parentWidget()->rect())) return;
-  const auto fits = [&control, w](const QFont& font) {
+  // How much narrower the face must be for the caption to fit: 1 when it fits as it is.
+  const auto shrink = [&control, w](const QFont& font) -> double {
     const QFontMetrics metrics(font);
     if (const auto* button = qobject_cast<QPushButton*>(w)) {
-      return metrics.horizontalAdvance(button->text()) + 8 <= w->width();
+      const int need = metrics.horizontalAdvance(button->text()) + 8;
+      return need <= w->width() ? 1.0 : static_cast<double>(w->width() - 8) / (need - 8);
     }
     const auto* label = qobject_cast<QLabel*>(w);
-    if (label == nullptr || control.row().other.auto_size || label->text().isEmpty()) return true;
+    if (label == nullptr || control.row().other.auto_size || label->text().isEmpty()) return 1.0;
     const QRect need = metrics.boundingRect(QRect(0, 0, w->width(), 100000),
                                             Qt::TextWordWrap | label->alignment(), label->text());
-    return need.width() <= w->width() && need.height() <= w->height();
+    if (need.width() <= w->width() && need.height() <= w->height()) return 1.0;
+    return std::min(static_cast<double>(w->width()) / need.width(),
+                    std::sqrt(static_cast<double>(w->height()) / need.height()));
   };
+  // Each stretch tried loads a face of its own at start-up, so guess it from the overflow and
+  // step down only if the guess falls short.
   QFont font = font_for(control.row().font);
   constexpr int kNarrowest = 70;
-  for (int stretch = 100; stretch > kNarrowest && !fits(font); stretch -= 2) {
-    font.setStretch(stretch - 2);
+  const auto stretch_of = [](const QFont& f) { return f.stretch() > 0 ? f.stretch() : 100; };
+  for (double ratio = shrink(font); ratio < 1.0 && stretch_of(font) > kNarrowest;
+       ratio = shrink(font)) {
+    const int current = stretch_of(font);
+    font.setStretch(std::max(kNarrowest, std::min(current - 1, static_cast<int>(current * ratio))));
   }
   if (font != w->font()) w->setFont(font);
 }
