@@ -10,7 +10,7 @@ function(forms_add_program name)
 
   add_executable(${name}_test ${name}_test.cpp)
   target_link_libraries(${name}_test PRIVATE ${name}_program forms_testing GTest::gtest_main)
-  gtest_discover_tests(${name}_test)
+  gtest_discover_tests(${name}_test NO_PRETTY_VALUES)
 endfunction()
 
 # A Qt Test on the Qt host, offscreen: forms_add_qt_test(NAME SOURCE [LIBRARIES...]).

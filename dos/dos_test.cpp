@@ -86,7 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{u"3277", 3277, 9, true}, Case{u"-3277", -3277, 9, true},
                       Case{u"16384", 16384, 1, true}, Case{u"-16384", -16384, 2, true},
                       Case{u"32767", 32767, 1, true}, Case{u"-32768", -32768, 1, true},
-                      Case{u"32768", 0, 0, true}, Case{u"40000", 0, 0, true}));
+                      Case{u"32768", 0, 0, true}, Case{u"40000", 0, 0, true}),
+    [](const auto& info) {
+      // The typed text, spelled so that a test name can hold it: "-5" is "menos5".
+      std::string name;
+      for (const char16_t c : std::u16string_view(info.param.typed)) {
+        if (c == u'-')
+          name += "menos";
+        else if (c == u'.')
+          name += "punto";
+        else
+          name += static_cast<char>(c);
+      }
+      return name.empty() ? std::string("vacio") : name;
+    });
 
 TEST_F(Dos, RegenerarEmptiesTheTableAndUnlocksTheInput) {
   s->type(u"7");
