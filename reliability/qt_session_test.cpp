@@ -28,28 +28,6 @@ namespace {
 using namespace forms;
 
 // A program in a real window, as run_program makes it, but owned by the test.
-class Window {
- public:
-  Window(FormTable table, const Binder& bind)
-      : form_(std::make_unique<Form>(std::move(table), host_)), program_(bind(*form_)) {
-    host_.build(*form_);
-    form_->start();
-    host_.window()->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(host_.window()));
-  }
-  ~Window() { host_.window()->close(); }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  QWidget* widget(const char* name) const { return host_.widget(*form_->find(name)); }
-  Form& form() { return *form_; }
-
- private:
-  qt::QtHost host_;
-  std::unique_ptr<Form> form_;
-  std::shared_ptr<void> program_;
-};
-
 // Closes every box as soon as it is open, as a user pressing OK would.
 class BoxCloser {
  public:
@@ -98,7 +76,9 @@ TEST_P(QtSession, RunsAScriptedSessionCleanly) {
   const Script& s = GetParam();
   BoxCloser closer;
   {
-    Window window(s.table(), s.bind);
+    qt::Window window(s.table(), s.bind);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     for (const char* text : {"2", "12abc"}) {
       for (const char* box : s.boxes) {
         QWidget* w = window.widget(box);
@@ -124,7 +104,9 @@ TEST_P(QtSession, RunsAScriptedSessionCleanly) {
 TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
   const Script& s = GetParam();
   BoxCloser closer;
-  Window window(s.table(), s.bind);
+  qt::Window window(s.table(), s.bind);
+  window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.window()));
   const QString big(1 << 20, QLatin1Char('7'));
   for (const char* box : s.boxes) {
     QWidget* w = window.widget(box);

@@ -78,37 +78,29 @@ void watch_box(BoxSeen* seen, const QElapsedTimer* clock, int keep_open) {
 class SeisQtTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<qt::QtHost> host;
-  std::unique_ptr<Form> form;
-  std::shared_ptr<seis::Programa> program;
+  std::unique_ptr<qt::Window> shown;
+  Form* form = nullptr;
 
   template <class W>
   W* widget(const char* name) {
-    return host->window()->findChild<W*>(QString::fromLatin1(name));
+    return qobject_cast<W*>(shown->widget(name));
   }
 
  private slots:
   void init() {
-    host = std::make_unique<qt::QtHost>();
-    form = std::make_unique<Form>(seis::Programa::form_table(), *host);
-    program = std::make_shared<seis::Programa>(*form);
-    host->build(*form);
-    form->start();
-    host->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host->window()));
+    shown = std::make_unique<qt::Window>(seis::Programa::form_table(), binder<seis::Programa>());
+    form = &shown->form();
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window()));
   }
 
-  void cleanup() {
-    host.reset();  // first: the timers' queued calls hold the form
-    program.reset();
-    form.reset();
-  }
+  void cleanup() { shown.reset(); }
 
   void ticks_come_once_a_second_and_under_the_box() {
     auto* numero = widget<QLineEdit>("txtNumero");
     auto* resultado = widget<QLabel>("lblResultado");
     auto* mostrar = widget<QPushButton>("cmdMostrar");
-    auto* timer = host->window()->findChild<QTimer*>();
+    auto* timer = shown->window()->findChild<QTimer*>();
     QVERIFY(numero && resultado && mostrar && timer);
     QTest::keyClicks(numero, QStringLiteral("3"));
     QCOMPARE(form->text_box("txtNumero").text(), Text(u"3"));
@@ -150,11 +142,11 @@ class SeisQtTest : public QObject {
   }
 
   void interval_zero_causes_no_timer_wakeups() {
-    const TimerWakeups wakeups(host->window());
+    const TimerWakeups wakeups(shown->window());
     QTest::keyClicks(widget<QLineEdit>("txtNumero"), QStringLiteral("3"));
     QTest::qWait(1200);
     QCOMPARE(wakeups.count(), 0);
-    for (const QTimer* timer : host->window()->findChildren<QTimer*>())
+    for (const QTimer* timer : shown->window()->findChildren<QTimer*>())
       QVERIFY(!timer->isActive());
     QCOMPARE(widget<QLabel>("lblResultado")->text(), QString());
 

@@ -51,14 +51,12 @@ class LayoutTest : public QObject {
   void every_window_follows_its_table() {
     QFETCH(int, index);
     const ProgramEntry& program = kPrograms[index];
-    qt::QtHost host;
-    Form form(program.table(), host);
-    const auto bound = program.bind(form);
-    host.build(form);
-    form.start();
-    QWidget* window = host.window();
-    window->show();
+    qt::Window shown(program.table(), program.bind);
+    shown.show();
+    QWidget* window = shown.window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    const Form& form = shown.form();
+    const qt::QtHost& host = shown.host();
 
     const double scale =
         qEnvironmentVariable("FORMS_EXPECTED_SCALE", QStringLiteral("1")).toDouble();

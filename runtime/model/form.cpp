@@ -115,7 +115,7 @@ void Form::deliver_tick(Timer& timer) {
     timer.tick();
   } catch (const RuntimeError& error) {
     // Stop first, so the fault is reported once and not again at every tick under the box.
-    deliver([&timer] { timer.set_interval(0); });
+    timer.set_interval(0);
     report(error);
   }
 }

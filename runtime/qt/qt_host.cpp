@@ -80,35 +80,23 @@ class BoxEdit final : public QPlainTextEdit {
   }
 
   void insertFromMimeData(const QMimeData* source) override {
-    QString text = source->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QChar(u'\r'), QChar(u'\n'));
-    const std::int64_t left = room();
-    if (left >= 0) {
-      // Cut to fit: each line break takes two of the limit.
-      qsizetype taken = 0;
-      std::int64_t used = 0;
-      for (; taken < text.size(); ++taken) {
-        const int cost = text.at(taken) == u'\n' ? 2 : 1;
-        if (used + cost > left) break;
-        used += cost;
-      }
-      text.truncate(taken);
-    }
+    const QString text = to_widget_text(box_.fit_paste(from_qstring(source->text()), selected()));
     if (text.isEmpty()) return;
     wrap_for(toPlainText().size() + text.size());
     textCursor().insertText(text);
   }
 
  private:
-  std::int64_t room() const {
-    const QString selected = textCursor().selectedText();
-    std::int64_t replaced = selected.size();
-    for (const QChar c : selected) {
-      if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ++replaced;
+  // The selection's length as the model counts it: a line break is two.
+  std::int64_t selected() const {
+    const QString text = textCursor().selectedText();
+    std::int64_t length = text.size();
+    for (const QChar c : text) {
+      if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ++length;
     }
-    return box_.room(replaced);
+    return length;
   }
+  std::int64_t room() const { return box_.room(selected()); }
 
   const TextBox& box_;
 };
@@ -179,9 +167,15 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
-  // Widgets go with the window; the maps only point at them.
+  // Nothing a widget says while it is torn down may reach the form, which may be gone already.
+  for (const auto& [widget, control] : controls_)
+    widget->disconnect(this);
+  for (const auto& [model, timer] : timers_)
+    timer->disconnect(this);
   controls_.clear();
   widgets_.clear();
+  timers_.clear();
+  window_.reset();
 }
 
 QWidget* QtHost::widget(const Control& control) const {
@@ -516,6 +510,22 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+Window::Window(FormTable table, const Binder& bind)
+    : form_(std::make_unique<Form>(std::move(table), host_)), program_(bind(*form_)) {
+  host_.build(*form_);
+  form_->start();
+}
+
+QWidget* Window::widget(std::string_view full_name) const {
+  const Control* control = form_->find(full_name);
+  return control != nullptr ? host_.widget(*control) : nullptr;
+}
+
+void Window::show() {
+  window()->show();
+  window()->activateWindow();
 }
 
 }  // namespace forms::qt

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "forms/form.hpp"
+#include "forms/program.hpp"
 
 class QTimer;
 
@@ -70,6 +72,28 @@ class QtHost final : public QObject, public Host {
   bool syncing_ = false;  // a program's set being mirrored into a widget
   // FORMS_TRACE_TICKS names a file that gets a line per timer start and per tick delivered.
   std::unique_ptr<std::FILE, CloseFile> trace_;
+};
+
+// A program in a real window: the host, the form built from the table, and the program bound to
+// it, started (Load raised, the focus given). What run_program opens, and what Qt tests drive.
+class Window {
+ public:
+  Window(FormTable table, const Binder& bind);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  QtHost& host() { return host_; }
+  Form& form() { return *form_; }
+  QWidget* window() const { return host_.window(); }
+  // By the control's full name, "txtNumero" or "Label14(3)".
+  QWidget* widget(std::string_view full_name) const;
+  void show();
+
+ private:
+  // Destroyed in reverse: the program, then the form, then the widgets and timers.
+  QtHost host_;
+  std::unique_ptr<Form> form_;
+  std::shared_ptr<void> program_;
 };
 
 }  // namespace forms::qt

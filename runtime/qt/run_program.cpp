@@ -14,13 +14,8 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   QApplication::setApplicationDisplayName(name);
   // Ties the window to its menu entry and icon on desktops that ask.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
-  qt::QtHost host;
-  Form form(std::move(table), host);
-  const auto program = bind(form);
-  host.build(form);
-  form.start();
-  host.window()->show();
-  host.window()->activateWindow();
+  qt::Window window(std::move(table), bind);
+  window.show();
   return QApplication::exec();
 }
 

@@ -10,23 +10,6 @@ namespace {
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
 
-// Clipboard text as a box takes it: CR LF line breaks in a multi-line box, the first line in a
-// one-line box.
-Text as_pasted(const Text& text, bool multi_line) {
-  Text out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c != kCr && c != kLf) {
-      out += c;
-      continue;
-    }
-    if (!multi_line) break;
-    out += u"\r\n";
-    if (c == kCr && i + 1 < text.size() && text[i + 1] == kLf) ++i;
-  }
-  return out;
-}
-
 }  // namespace
 
 Session::Session(FormTable table, const Binder& bind)
@@ -81,13 +64,7 @@ bool Session::type_into(std::string_view box, const Text& keys) {
 bool Session::paste(const Text& text) {
   TextBox* box = focused_box();
   if (box == nullptr) return false;
-  Text piece = as_pasted(text, box->multi_line());
-  const std::int64_t room = box->room();
-  if (room >= 0 && room < static_cast<std::int64_t>(piece.size())) {
-    piece.resize(static_cast<std::size_t>(room));
-    // A line break goes in whole or not at all.
-    if (!piece.empty() && piece.back() == kCr) piece.pop_back();
-  }
+  Text piece = box->fit_paste(text);
   if (piece.empty()) return false;
   edit(*box, box->text() + piece);
   return true;

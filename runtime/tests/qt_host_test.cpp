@@ -63,38 +63,37 @@ void close_next_box(QString* text, int wait = 0) {
 class QtHostTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<qt::QtHost> host;
-  std::unique_ptr<Form> form;
+  std::unique_ptr<qt::Window> shown;
+  Form* form = nullptr;
   std::function<void()> on_a = [] {};
   std::function<void()> on_tick = [] {};
 
   template <class W>
   W* widget(const char* name) {
-    return host->window()->findChild<W*>(QString::fromLatin1(name));
+    return qobject_cast<W*>(shown->widget(name));
   }
 
  private slots:
   void init() {
-    host = std::make_unique<qt::QtHost>();
-    form = std::make_unique<Form>(probe_table(), *host);
-    form->button("cmdA").on_click([this] { on_a(); });
-    form->timer("Timer1").on_timer([this] { on_tick(); });
-    host->build(*form);
-    form->start();
-    host->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host->window()));
+    shown = std::make_unique<qt::Window>(probe_table(), [this](Form& f) {
+      f.button("cmdA").on_click([this] { on_a(); });
+      f.timer("Timer1").on_timer([this] { on_tick(); });
+      return nullptr;
+    });
+    form = &shown->form();
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window()));
   }
 
   void cleanup() {
     on_a = [] {};
     on_tick = [] {};
-    host.reset();  // first: the timers' queued calls hold the form
-    form.reset();
+    shown.reset();
   }
 
   void widgets_stand_where_the_table_puts_them() {
-    QCOMPARE(host->window()->size(), QSize(400, 300));
-    QCOMPARE(host->window()->windowTitle(), QStringLiteral("Prueba"));
+    QCOMPARE(shown->window()->size(), QSize(400, 300));
+    QCOMPARE(shown->window()->windowTitle(), QStringLiteral("Prueba"));
     QCOMPARE(widget<QFrame>("fraMarco")->geometry(), QRect(10, 10, 380, 280));
     QCOMPARE(widget<QLineEdit>("txtUno")->geometry(), QRect(120, 10, 100, 30));
     QCOMPARE(widget<QPushButton>("cmdA")->geometry().topLeft(), QPoint(10, 120));
@@ -174,7 +173,7 @@ class QtHostTest : public QObject {
     QTest::mouseClick(widget<QPushButton>("cmdA"), Qt::LeftButton);
     QVERIFY(seen.contains(QStringLiteral("6")));
     QVERIFY(seen.contains(QStringLiteral("Desbordamiento")));
-    QVERIFY(host->window()->isVisible());
+    QVERIFY(shown->window()->isVisible());
     QTest::keyClicks(widget<QLineEdit>("txtUno"), QStringLiteral("z"));
     QCOMPARE(form->text_box("txtUno").text(), Text(u"z"));
   }

@@ -82,6 +82,10 @@ class TextBox : public Control {
 
   // How many more characters the limit lets in, after replacing `replaced` of them; -1: no limit.
   std::int64_t room(std::int64_t replaced = 0) const;
+  // Clipboard text as this box takes it in place of `replaced` characters: line breaks as CR LF
+  // in a multi-line box, the first line in a one-line box, cut to the room left, a line break
+  // whole or not at all.
+  Text fit_paste(const Text& clipboard, std::int64_t replaced = 0) const;
 
  private:
   Text text_;
