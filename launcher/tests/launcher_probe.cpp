@@ -8,6 +8,15 @@ int main(int argc, char** argv) {
   const char* const dir = std::getenv("LAUNCHER_PROBE_DIR");
   if (argc < 1 || dir == nullptr) return 2;
   const std::filesystem::path called(argv[0]);
-  std::ofstream(std::filesystem::path(dir) / called.filename()) << called.string() << '\n';
+  const auto marker = std::filesystem::path(dir) / called.filename();
+  // Written aside and renamed, so a test that sees the marker never reads it half written.
+  auto partial = marker;
+  partial += ".part";
+  {
+    std::ofstream out(partial);
+    out << called.string() << '\n';
+    if (!out.flush()) return 3;
+  }
+  std::filesystem::rename(partial, marker);
   return 0;
 }
