@@ -3,6 +3,8 @@
 
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
   libgtest-dev fonts-liberation2 fonts-dejavu-core)
+# Fontconfig, started early by the run time so its set-up overlaps Qt's own start.
+FORMS_PACKAGES+=(libfontconfig-dev)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 

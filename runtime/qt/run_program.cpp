@@ -1,5 +1,8 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QFileInfo>
+#include <thread>
 
 #include "forms/run.hpp"
 #include "qt_host.hpp"
@@ -7,6 +10,9 @@
 namespace forms {
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
+  // Reading fontconfig's configuration and caches is the largest single cost of a start: do it
+  // while Qt connects to the display, and Qt finds it done when the window asks for a face.
+  std::jthread fonts([] { FcInit(); });
   QApplication app(argc, argv);
   // A steady caret: a blinking one wakes the process twice a second while the window idles.
   QApplication::setCursorFlashTime(0);
@@ -14,6 +20,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   QApplication::setApplicationDisplayName(name);
   // Ties the window to its menu entry and icon on desktops that ask.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
+  fonts.join();
   qt::Window window(std::move(table), bind);
   window.show();
   return QApplication::exec();

@@ -25,7 +25,11 @@ def pump(seconds=0.05):
 def wait_for(predicate, what, timeout=10.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        value = predicate()
+        try:
+            value = predicate()
+        except GLib.GError:
+            # An object went away while we read it (a box closing): the tree is changing, look again.
+            value = None
         if value:
             return value
         pump()
