@@ -8,9 +8,7 @@ using namespace reliability;
 using namespace reliability::cinco_model;
 
 TEST(CincoRandom, ShowsOnlyTakenCharactersAfterEveryStep) {
-  run_plan(
-      "CincoRandom", plan(60, 2000), [] { return Session::open<cinco::Programa>(); },
-      [] { return std::make_unique<CincoModel>(); });
+  run_plan<cinco::Programa, CincoModel>("CincoRandom", plan(60, 2000));
 }
 
 }  // namespace

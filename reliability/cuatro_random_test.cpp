@@ -8,9 +8,7 @@ using namespace reliability;
 using namespace reliability::cuatro_model;
 
 TEST(CuatroRandom, ShowsTheLastFiveAndKeepsTheLimitAfterEveryStep) {
-  run_plan(
-      "CuatroRandom", plan(60, 2000), [] { return Session::open<cuatro::Programa>(); },
-      [] { return std::make_unique<CuatroModel>(); });
+  run_plan<cuatro::Programa, CuatroModel>("CuatroRandom", plan(60, 2000));
 }
 
 }  // namespace

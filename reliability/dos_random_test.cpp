@@ -8,9 +8,7 @@ using namespace reliability;
 using namespace reliability::dos_model;
 
 TEST(DosRandom, EveryFilledRowIsAProductAfterEveryStep) {
-  run_plan(
-      "DosRandom", plan(25, 2000), [] { return Session::open<dos::Programa>(); },
-      [] { return std::make_unique<DosModel>(); });
+  run_plan<dos::Programa, DosModel>("DosRandom", plan(25, 2000));
 }
 
 }  // namespace

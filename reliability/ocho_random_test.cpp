@@ -8,9 +8,7 @@ using namespace reliability;
 using namespace reliability::ocho_model;
 
 TEST(OchoRandom, AnswersEveryPressAfterEveryStep) {
-  run_plan(
-      "OchoRandom", plan(60, 2000), [] { return Session::open<ocho::Programa>(); },
-      [] { return std::make_unique<OchoModel>(); });
+  run_plan<ocho::Programa, OchoModel>("OchoRandom", plan(60, 2000));
 }
 
 }  // namespace

@@ -182,6 +182,14 @@ std::string run_script(const std::vector<Action>& script, const SessionFactory& 
 Tally run_plan(const std::string& test_name, const Plan& plan, const SessionFactory& open_session,
                const ModelFactory& make_model, const Mix& mix = {});
 
+// The same for program P, checked against a fresh M in every seed.
+template <forms::Program P, class M>
+Tally run_plan(const std::string& test_name, const Plan& plan, const Mix& mix = {}) {
+  return run_plan(
+      test_name, plan, [] { return Session::open<P>(); }, [] { return std::make_unique<M>(); },
+      mix);
+}
+
 // The decimal text of an integer, as the run time writes it.
 Text decimal(long long value);
 

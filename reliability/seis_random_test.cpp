@@ -14,9 +14,7 @@ TEST(SeisRandom, ShowsTwiceTheShownTicksAfterEveryStep) {
   mix.under_box_percent = 40;
   for (const char16_t* n : {u"1", u"3", u"5", u"2.5", u"0", u"-4", u"12abc"})
     mix.preludes.push_back({type_into("txtNumero", n), press("cmdMostrar")});
-  run_plan(
-      "SeisRandom", plan(100, 2000), [] { return Session::open<seis::Programa>(); },
-      [] { return std::make_unique<SeisModel>(); }, mix);
+  run_plan<seis::Programa, SeisModel>("SeisRandom", plan(100, 2000), mix);
 }
 
 }  // namespace
@@ -30,8 +28,6 @@ TEST(SeisRandom, LongRunsPastThe32768thTickKeepTheWindowGoing) {
   mix.under_box_percent = 40;
   mix.preludes.push_back({type_into("txtNumero", u"0"), press("cmdMostrar")});
   mix.preludes.push_back({press("cmdMostrar")});
-  const Tally tally = run_plan(
-      "SeisLongRandom", plan(20, 400), [] { return Session::open<seis::Programa>(); },
-      [] { return std::make_unique<SeisModel>(); }, mix);
+  const Tally tally = run_plan<seis::Programa, SeisModel>("SeisLongRandom", plan(20, 400), mix);
   EXPECT_GT(tally.boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
 }

@@ -22,9 +22,7 @@ TEST(SieteRandom, SpellsTheTextsAfterEveryStep) {
     mix.preludes.push_back({type_into("txtUno", t[0]), type_into("txtDos", t[1]),
                             type_into("txtTres", t[2]), press("Command1")});
   }
-  run_plan(
-      "SieteRandom", plan(100, 2000), [] { return Session::open<siete::Programa>(); },
-      [] { return std::make_unique<SieteModel>(); }, mix);
+  run_plan<siete::Programa, SieteModel>("SieteRandom", plan(100, 2000), mix);
 }
 
 }  // namespace
@@ -37,8 +35,6 @@ TEST(SieteRandom, LongRunsPastThe32768thTickKeepTheWindowGoing) {
   mix.max_advance_ms = 3'600'000;
   mix.under_box_percent = 40;
   mix.preludes.push_back({press("Command1")});
-  const Tally tally = run_plan(
-      "SieteLongRandom", plan(20, 400), [] { return Session::open<siete::Programa>(); },
-      [] { return std::make_unique<SieteModel>(); }, mix);
+  const Tally tally = run_plan<siete::Programa, SieteModel>("SieteLongRandom", plan(20, 400), mix);
   EXPECT_GT(tally.boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
 }

@@ -11,9 +11,7 @@ TEST(TresRandom, ShowsTheCharacterOrTheMessageAfterEveryStep) {
   Mix mix;
   mix.preludes.push_back({type_into("txtNumero", u"hola"), type_into("txtMostrar", u"9")});
   mix.preludes.push_back({type_into("txtNumero", u"ab\rc"), type_into("txtMostrar", u"3")});
-  run_plan(
-      "TresRandom", plan(60, 2000), [] { return Session::open<tres::Programa>(); },
-      [] { return std::make_unique<TresModel>(); }, mix);
+  run_plan<tres::Programa, TresModel>("TresRandom", plan(60, 2000), mix);
 }
 
 }  // namespace

@@ -11,9 +11,7 @@ TEST(UnoRandom, CountsMatchWhatWasTakenAfterEveryStep) {
   // Twenty presses end the input, so many short seeds reach more states than a few long ones.
   Mix mix;
   mix.press = 4;
-  run_plan(
-      "UnoRandom", plan(100, 2000), [] { return Session::open<uno::Programa>(); },
-      [] { return std::make_unique<UnoModel>(); }, mix);
+  run_plan<uno::Programa, UnoModel>("UnoRandom", plan(100, 2000), mix);
 }
 
 }  // namespace
