@@ -1,9 +1,16 @@
 # A program in its own directory: NAME.cpp holds its form table and handlers (NAME_program,
 # shared by the window and the tests), main.cpp opens the window, NAME_test.cpp tests it on the
-# headless host.
-function(forms_add_program name)
+# headless host. SUMMARY is its one line in Spanish, as the launcher and `ejercicios --list`
+# show it; programs/ builds the registry of programs from it.
+function(forms_add_program name summary)
+  if(summary STREQUAL "" OR summary MATCHES "[\"\\\n\t]")
+    message(FATAL_ERROR "forms_add_program(${name}): the summary must be one plain line")
+  endif()
+  set_property(GLOBAL PROPERTY FORMS_SUMMARY_${name} "${summary}")
+
   add_library(${name}_program STATIC ${name}.cpp)
   target_link_libraries(${name}_program PUBLIC forms_model)
+  target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_program forms_qt)
@@ -21,4 +28,10 @@ function(forms_add_qt_test name source)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# The summary a program gave forms_add_program.
+function(forms_program_summary name out)
+  get_property(summary GLOBAL PROPERTY FORMS_SUMMARY_${name})
+  set(${out} "${summary}" PARENT_SCOPE)
 endfunction()

@@ -10,13 +10,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <programs/list.hpp>
 #include <utility>
 
 namespace launcher {
-
-const std::array<Exercise, 8> kExercises{{
-#include "exercises.inc"
-}};
 
 namespace {
 
@@ -50,10 +47,11 @@ LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
   auto* const heading = new QLabel(QStringLiteral("&Elija un ejercicio:"), this);
   heading->setBuddy(list_);
 
-  for (std::size_t i = 0; i < kExercises.size(); ++i) {
-    const auto name = QString::fromUtf16(kExercises[i].name);
-    const auto summary = QString::fromUtf16(kExercises[i].summary);
-    const auto number = static_cast<int>(i) + 1;
+  int number = 0;
+  for (const auto& program : programs::list()) {
+    ++number;
+    const auto name = QString::fromUtf8(program.name);
+    const auto summary = QString::fromUtf8(program.summary);
     auto* const item =
         new QListWidgetItem(QStringLiteral("%1 · %2 — %3").arg(number).arg(name, summary), list_);
     item->setData(Qt::AccessibleTextRole, QStringLiteral("Ejercicio %1, %2").arg(number).arg(name));
@@ -98,7 +96,7 @@ LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
 
 bool LauncherWindow::start(int row) {
   if (row < 0 || row >= list_->count()) return false;
-  const auto name = QString::fromUtf16(kExercises[static_cast<std::size_t>(row)].name);
+  const auto name = QString::fromUtf8(programs::list()[static_cast<std::size_t>(row)].name);
   const auto path = QDir(program_dir_).filePath(name);
   if (!QFileInfo(path).isExecutable()) {
     status_->setText(

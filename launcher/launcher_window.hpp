@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <array>
 
 class QLabel;
 class QListWidget;
@@ -10,15 +9,8 @@ class QPushButton;
 
 namespace launcher {
 
-struct Exercise {
-  const char16_t* name;     // the executable's name
-  const char16_t* summary;  // one line on what it does
-};
-
-// The eight exercises, numbered from 1 in this order.
-extern const std::array<Exercise, 8> kExercises;
-
-// Lists the exercises and starts the chosen one, detached, from program_dir.
+// Lists the programs of the registry, numbered from 1 in its order, and starts the chosen one,
+// detached, from program_dir.
 class LauncherWindow final : public QWidget {
   Q_OBJECT
 

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <memory>
 
-#include "programs.hpp"
+#include <programs/programs.hpp>
+
 #include "qt_host.hpp"
 
 using namespace forms;
@@ -21,7 +22,7 @@ int pixels(int twips) {
   return static_cast<int>(std::lround(twips / 15.0));
 }
 
-QString where(const ProgramEntry& program, const Control& control) {
+QString where(const programs::Program& program, const Control& control) {
   return QString::fromUtf8(program.name) + QStringLiteral(" ") +
          QString::fromStdString(control.full_name());
 }
@@ -43,14 +44,15 @@ class LayoutTest : public QObject {
  private slots:
   void every_window_follows_its_table_data() {
     QTest::addColumn<int>("index");
-    for (std::size_t i = 0; i < std::size(kPrograms); ++i) {
-      QTest::newRow(kPrograms[i].name.data()) << static_cast<int>(i);
+    const auto every = programs::all();
+    for (std::size_t i = 0; i < every.size(); ++i) {
+      QTest::newRow(std::string(every[i].name).c_str()) << static_cast<int>(i);
     }
   }
 
   void every_window_follows_its_table() {
     QFETCH(int, index);
-    const ProgramEntry& program = kPrograms[index];
+    const programs::Program& program = programs::all()[static_cast<std::size_t>(index)];
     qt::Window shown(program.table(), program.bind);
     shown.show();
     QWidget* window = shown.window();

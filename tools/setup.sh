@@ -1,5 +1,6 @@
 # Shared by ./run and ./test: install what is missing, then configure and build.
 # Usage: source tools/setup.sh; forms_setup [extra packages...]; forms_build DIR [cmake args...]
+# (forms_configure DIR [cmake args...] only configures); forms_programs DIR lists the programs.
 
 FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libicu-dev
   libgtest-dev fonts-liberation2 fonts-dejavu-core)
@@ -30,9 +31,29 @@ forms_setup() {
     "${missing[@]}" >&2
 }
 
-forms_build() {
+forms_configure() {
   local dir=$1
   shift
   cmake -S "$FORMS_ROOT" -B "$FORMS_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$FORMS_ROOT/$dir" --parallel "$(nproc)"
+}
+
+forms_build() {
+  forms_configure "$@"
+  cmake --build "$FORMS_ROOT/$1" --parallel "$(nproc)"
+}
+
+# The programs of a configured build, from the registry: NAME<TAB>SUMMARY a line.
+forms_programs() {
+  cat "$FORMS_ROOT/$1/programs.tsv"
+}
+
+# What the programs say when there is no display to open a window on (runtime/qt/display.cpp
+# says the same), and whether that is so: a desktop platform asked for (or Qt's default) with
+# neither DISPLAY nor WAYLAND_DISPLAY set. Offscreen and the like need no display.
+FORMS_NO_DISPLAY="no hay pantalla gráfica: defina DISPLAY (X11) o WAYLAND_DISPLAY (Wayland), o abra el programa desde un escritorio"
+forms_display_missing() {
+  case ${QT_QPA_PLATFORM:-} in
+    "" | xcb* | wayland*) [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] ;;
+    *) return 1 ;;
+  esac
 }

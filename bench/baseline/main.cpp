@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,45 +21,60 @@
 #include <string_view>
 #include <vector>
 
+#include <forms/testing.hpp>
+#include <programs/programs.hpp>
+
 namespace {
 
-// Counts per kind, read off each program's form table. Sizes are the window's inner area
-// in twips. The hidden ones are those a program hides at start (uno's results frame with
-// what it holds, the buttons pressed only by code).
+// Counts per kind, read off the program's form table. Sizes are the window's inner area in
+// twips. The hidden ones are those not shown once the program has loaded (uno's results frame
+// with what it holds, the buttons pressed only by code).
 struct Shape {
-  std::string_view name;
-  int width;
-  int height;
-  int frames;
-  int labels;
-  int lines;  // one-line text boxes
-  int boxes;  // multi-line text boxes
-  int buttons;
-  int hidden_frames;
-  int hidden_labels;
-  int hidden_buttons;
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+  int labels = 0;
+  int lines = 0;  // one-line text boxes
+  int boxes = 0;  // multi-line text boxes
+  int buttons = 0;
+  int hidden_frames = 0;
+  int hidden_labels = 0;
+  int hidden_buttons = 0;
 };
 
-constexpr std::array kShapes{
-    Shape{"uno", 5895, 5670, 2, 11, 1, 0, 2, 1, 10, 1},
-    Shape{"dos", 6000, 6975, 1, 53, 1, 0, 2, 0, 0, 0},
-    Shape{"tres", 6900, 3435, 1, 6, 1, 1, 1, 0, 0, 0},
-    Shape{"cuatro", 6795, 4260, 0, 11, 1, 1, 2, 0, 0, 1},
-    Shape{"cinco", 6330, 4575, 0, 12, 0, 1, 2, 0, 0, 1},
-    Shape{"seis", 7320, 2655, 0, 5, 1, 0, 1, 0, 0, 0},
-    Shape{"siete", 7020, 5415, 0, 9, 0, 3, 1, 0, 0, 0},
-    Shape{"ocho", 8160, 1875, 0, 2, 1, 0, 1, 0, 0, 0},
-};
+Shape shape_of(const programs::Program& program) {
+  const forms::FormTable table = program.table();
+  forms::testing::Session session(table, program.bind);
+  Shape shape{.width = table.width, .height = table.height};
+  for (const auto& control : session.form().controls()) {
+    const bool hidden = !session.visible(control->full_name());
+    switch (control->kind()) {
+      case forms::Kind::Frame:
+        ++shape.frames;
+        shape.hidden_frames += hidden ? 1 : 0;
+        break;
+      case forms::Kind::Label:
+        ++shape.labels;
+        shape.hidden_labels += hidden ? 1 : 0;
+        break;
+      case forms::Kind::TextBox:
+        ++(control->row().other.multi_line ? shape.boxes : shape.lines);
+        break;
+      case forms::Kind::CommandButton:
+        ++shape.buttons;
+        shape.hidden_buttons += hidden ? 1 : 0;
+        break;
+      case forms::Kind::Timer:
+        break;
+    }
+  }
+  return shape;
+}
 
 constexpr double kTwipsPerPixel = 15.0;
 
 int pixels(int twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
-const Shape* find_shape(std::string_view name) {
-  const auto it = std::ranges::find(kShapes, name, &Shape::name);
-  return it == kShapes.end() ? nullptr : &*it;
 }
 
 double monotonic_ms() {
@@ -113,20 +127,22 @@ void build(QWidget& window, const Shape& shape) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  const Shape* shape = args.size() >= 2 ? find_shape(args.at(1).toStdString()) : nullptr;
+  const programs::Program* program =
+      args.size() >= 2 ? programs::find(args.at(1).toStdString()) : nullptr;
   const bool ticks = args.size() == 5 && args.at(2) == QStringLiteral("--ticks");
-  if (shape == nullptr || (args.size() != 2 && !ticks)) {
+  if (program == nullptr || (args.size() != 2 && !ticks)) {
     std::fputs("usage: bench-baseline NAME [--ticks FILE MS]; NAME is one of:", stderr);
-    for (const auto& s : kShapes)
-      std::fprintf(stderr, " %.*s", int(s.name.size()), s.name.data());
+    for (const auto& p : programs::all())
+      std::fprintf(stderr, " %.*s", int(p.name.size()), p.name.data());
     std::fputc('\n', stderr);
     return 2;
   }
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("base ") + args.at(1));
-  window.setFixedSize(pixels(shape->width), pixels(shape->height));
-  build(window, *shape);
+  const Shape shape = shape_of(*program);
+  window.setFixedSize(pixels(shape.width), pixels(shape.height));
+  build(window, shape);
   window.show();
   // As a desktop would: the window active, its first box holding the focus.
   window.activateWindow();

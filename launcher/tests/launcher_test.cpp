@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+
+#include <programs/list.hpp>
 
 #include "launcher_window.hpp"
 
@@ -13,9 +16,15 @@ using launcher::LauncherWindow;
 
 namespace {
 
-const QStringList kNames{QStringLiteral("uno"),    QStringLiteral("dos"),   QStringLiteral("tres"),
-                         QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis"),
-                         QStringLiteral("siete"),  QStringLiteral("ocho")};
+// Every program of the registry, in its order.
+QStringList program_names() {
+  QStringList names;
+  for (const auto& program : programs::list())
+    names.append(QString::fromUtf8(program.name));
+  return names;
+}
+
+const QStringList kNames = program_names();
 
 enum class Way { Enter, Space, OpenButton };
 
@@ -42,7 +51,7 @@ class LauncherTest : public QObject {
     }
   }
 
-  void lists_the_eight_exercises() {
+  void lists_every_program() {
     const LauncherWindow window(programs_.path());
     QCOMPARE(window.windowTitle(), QStringLiteral("Ejercicios"));
     const auto* const list = window.list();
@@ -85,10 +94,13 @@ class LauncherTest : public QObject {
     for (int row = 0; row < kNames.size(); ++row) {
       QTest::addRow("%s Intro", qPrintable(kNames[row])) << row << Way::Enter;
     }
-    QTest::addRow("dos Espacio") << 1 << Way::Space;
-    QTest::addRow("ocho Espacio") << 7 << Way::Space;
-    QTest::addRow("uno Abrir") << 0 << Way::OpenButton;
-    QTest::addRow("seis Abrir") << 5 << Way::OpenButton;
+    const int last = int(kNames.size()) - 1;
+    const int second = std::min(1, last);
+    QTest::addRow("%s Espacio", qPrintable(kNames[second])) << second << Way::Space;
+    QTest::addRow("%s Espacio", qPrintable(kNames[last])) << last << Way::Space;
+    QTest::addRow("%s Abrir", qPrintable(kNames[0])) << 0 << Way::OpenButton;
+    const int middle = std::min(last / 2 + 1, last);
+    QTest::addRow("%s Abrir", qPrintable(kNames[middle])) << middle << Way::OpenButton;
   }
 
   void starts_the_chosen_program() {
@@ -130,11 +142,13 @@ class LauncherTest : public QObject {
     const QTemporaryDir empty;
     QVERIFY(empty.isValid());
     LauncherWindow window(empty.path());
-    QVERIFY(!window.start(2));
-    QCOMPARE(window.status()->text(),
-             QStringLiteral("No se encuentra el programa tres en %1.").arg(empty.path()));
+    const int row = std::min(2, int(kNames.size()) - 1);
+    QVERIFY(!window.start(row));
+    QCOMPARE(
+        window.status()->text(),
+        QStringLiteral("No se encuentra el programa %1 en %2.").arg(kNames[row], empty.path()));
     QVERIFY(!window.start(-1));
-    QVERIFY(!window.start(8));
+    QVERIFY(!window.start(int(kNames.size())));
     QTest::qWait(200);
     QVERIFY(QDir(started_.path()).entryList(QDir::Files).isEmpty());
   }
