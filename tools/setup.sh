@@ -16,6 +16,10 @@ FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
 FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 # Validators of the menu entries and the AppStream file, for the install tests.
 FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
+# The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
+FORMS_TEST_PACKAGES+=(dpkg-dev file)
+# ./test reads ctest's report for the tests that did not run.
+FORMS_TEST_PACKAGES+=(python3)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p

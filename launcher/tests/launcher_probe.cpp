@@ -1,5 +1,6 @@
 // Started by the launcher in place of a program: leaves a file named as it was called in
-// $LAUNCHER_PROBE_DIR, so a test sees which program a real process start ran.
+// $LAUNCHER_PROBE_DIR, holding how it was called and the directory it ran in, so a test sees
+// which program a real process start ran and from where.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   partial += ".part";
   {
     std::ofstream out(partial);
-    out << called.string() << '\n';
+    out << called.string() << '\n' << std::filesystem::current_path().string() << '\n';
     if (!out.flush()) return 3;
   }
   std::filesystem::rename(partial, marker);

@@ -130,10 +130,13 @@ class LauncherTest : public QObject {
     }
     const auto marker = started_.filePath(kNames[row]);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
-    // It ran as that program, from the launcher's directory, and no other one ran.
+    // It ran as that program, in the programs' directory (not the test's), and no other one ran.
     QFile file(marker);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), programs_.filePath(kNames[row]));
+    const QStringList seen = QString::fromLocal8Bit(file.readAll()).trimmed().split(u'\n');
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0], programs_.filePath(kNames[row]));
+    QCOMPARE(QDir(seen[1]).canonicalPath(), QDir(programs_.path()).canonicalPath());
     QCOMPARE(QDir(started_.path()).entryList(QDir::Files), QStringList{kNames[row]});
     QVERIFY(window.status()->text().contains(kNames[row]));
   }

@@ -5,9 +5,9 @@
 set -uo pipefail
 cpack=$1 build=$2
 shift 2
-for tool in dpkg-deb dpkg-shlibdeps; do
+for tool in dpkg-deb dpkg-shlibdeps file; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: no $tool"
+    echo "OMITIDA: no hay $tool (paquetes dpkg-dev y file); sin él no se puede construir el .deb."
     exit 77
   fi
 done

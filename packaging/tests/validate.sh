@@ -4,7 +4,7 @@
 set -uo pipefail
 for tool in desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: no $tool (Debian packages desktop-file-utils and appstream)"
+    echo "OMITIDA: no hay $tool (paquetes desktop-file-utils y appstream)."
     exit 77
   fi
 done

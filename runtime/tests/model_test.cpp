@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <forms/testing.hpp>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -65,6 +66,16 @@ struct Probe {
   std::function<void()> on_tick = [] {};
   std::function<std::int64_t()> now;
 };
+
+// The number of the run-time error the call raises, or 0 when it returns normally.
+int error_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
 
 class Model : public ::testing::Test {
  protected:
@@ -136,7 +147,29 @@ TEST_F(Model, FocusMovesOnWhenItsHolderIsDisabledAndWaitsWhenNothingCanTakeIt) {
   // The first control that becomes able to take it gets it.
   f.frame("fraCaja").set_visible(true);
   EXPECT_EQ(s->focus(), "cmdB");
-  EXPECT_THROW(f.text_box("txtUno").set_focus(), RuntimeError);
+}
+
+TEST_F(Model, SetFocusWhereTheFocusCannotGoIsError5AndLeavesItWhereItWas) {
+  Form& f = s->form();
+  f.text_box("txtDos").set_enabled(false);
+  f.frame("fraCaja").set_visible(false);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"a disabled box", [&] { f.text_box("txtDos").set_focus(); }},
+      {"a hidden button", [&] { f.button("cmdOculto").set_focus(); }},
+      {"a button in a hidden frame", [&] { f.button("cmdB").set_focus(); }},
+      {"a label", [&] { f.label("lblTitulo").set_focus(); }},
+      {"a frame", [&] { f.frame("fraCaja").set_focus(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_of(c.call), kInvalidArgument);
+    EXPECT_EQ(s->focus(), "txtUno");
+  }
+  EXPECT_EQ(error_of([&] { f.button("cmdA").set_focus(); }), 0);
+  EXPECT_EQ(s->focus(), "cmdA");
 }
 
 TEST_F(Model, MaxLengthRefusesKeysAndCutsPastesWithLineBreaksCountingTwo) {
@@ -159,7 +192,8 @@ TEST_F(Model, MaxLengthRefusesKeysAndCutsPastesWithLineBreaksCountingTwo) {
   EXPECT_TRUE(s->paste(u"xyz\r\n"));
   EXPECT_EQ(s->text("txtDos"), u"xyz");  // the line break does not fit whole
 
-  EXPECT_THROW(s->form().text_box("txtUno").set_max_length(-1), RuntimeError);
+  EXPECT_EQ(error_of([this] { s->form().text_box("txtUno").set_max_length(-1); }),
+            kInvalidArgument);
   EXPECT_EQ(s->form().text_box("txtUno").max_length(), 3);
 }
 

@@ -125,6 +125,63 @@ class QtHostTest : public QObject {
     QCOMPARE(form->text_box("txtTres").text(), Text(u"hola\r\nmundo"));
   }
 
+  void a_later_max_length_holds_in_the_widget() {
+    Text typed;
+    for (char16_t c = u'a'; c <= u'h'; ++c)
+      typed += c;
+    // A one-line box: the limit raised, lowered, then lifted.
+    auto* uno = widget<QLineEdit>("txtUno");
+    TextBox& box_uno = form->text_box("txtUno");
+    for (const auto& [limit, held] : {std::pair{5, u"abcde"}, {2, u"ab"}, {0, u"abcdefgh"}}) {
+      box_uno.set_max_length(limit);
+      uno->clear();
+      QTest::keyClicks(uno, qt::to_qstring(typed));
+      QCOMPARE(box_uno.text(), Text(held));
+      QCOMPARE(uno->text(), qt::to_qstring(held));
+    }
+    // A multi-line box the same way, pasted into as well as typed into.
+    auto* dos = widget<QPlainTextEdit>("txtDos");
+    TextBox& box_dos = form->text_box("txtDos");
+    dos->setFocus();
+    QApplication::clipboard()->setText(qt::to_qstring(typed));
+    for (const auto& [limit, held] : {std::pair{7, u"abcdefg"}, {3, u"abc"}, {0, u"abcdefgh"}}) {
+      box_dos.set_max_length(limit);
+      dos->clear();
+      QTest::keyClicks(dos, qt::to_qstring(typed));
+      QCOMPARE(box_dos.text(), Text(held));
+      dos->clear();
+      QTest::keyClick(dos, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(box_dos.text(), Text(held));
+    }
+  }
+
+  void a_paste_over_a_selection_counts_its_line_breaks_as_two() {
+    // txtDos holds 5, its limit: "12", a line break, "3". With the break and the "3" selected,
+    // three places come free, and a paste of "34567" puts in "345".
+    auto* dos = widget<QPlainTextEdit>("txtDos");
+    dos->setFocus();
+    QTest::keyClicks(dos, QStringLiteral("12"));
+    QTest::keyClick(dos, Qt::Key_Return);
+    QTest::keyClicks(dos, QStringLiteral("3"));
+    QCOMPARE(form->text_box("txtDos").text(), Text(u"12\r\n3"));
+    QTest::keyClick(dos, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(dos, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("34567"));
+    QTest::keyClick(dos, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->text_box("txtDos").text(), Text(u"12345"));
+    QCOMPARE(dos->toPlainText(), QStringLiteral("12345"));
+    // A selection that is only a line break frees two places.
+    dos->clear();
+    QTest::keyClicks(dos, QStringLiteral("ab"));
+    QTest::keyClick(dos, Qt::Key_Return);
+    QTest::keyClicks(dos, QStringLiteral("c"));
+    QTest::keyClick(dos, Qt::Key_Left);
+    QTest::keyClick(dos, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::clipboard()->setText(QStringLiteral("xyz"));
+    QTest::keyClick(dos, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->text_box("txtDos").text(), Text(u"abxyc"));
+  }
+
   void tab_follows_the_table() {
     QCOMPARE(form->focus()->name(), std::string("txtUno"));
     QTest::keyClick(widget<QLineEdit>("txtUno"), Qt::Key_Tab);
@@ -166,13 +223,28 @@ class QtHostTest : public QObject {
     QCOMPARE(presses, 1);
   }
 
+  void after_an_error_box_the_window_goes_on_data() {
+    QTest::addColumn<std::function<void(Form&)>>("fail");
+    QTest::addColumn<QString>("box");
+    QTest::addRow("overflow") << std::function<void(Form&)>([](Form&) { raise_overflow(); })
+                              << QStringLiteral("Error 6 en tiempo de ejecución:\nDesbordamiento");
+    QTest::addRow("focus where it cannot go")
+        << std::function<void(Form&)>([](Form& f) {
+             f.button("cmdB").set_enabled(false);
+             f.button("cmdB").set_focus();
+           })
+        << QStringLiteral(
+               "Error 5 en tiempo de ejecución:\nLlamada a procedimiento o argumento no válidos");
+  }
+
   void after_an_error_box_the_window_goes_on() {
+    QFETCH(const std::function<void(Form&)>, fail);
+    QFETCH(const QString, box);
     QString seen;
-    on_a = [] { raise_overflow(); };
+    on_a = [&] { fail(*form); };
     close_next_box(&seen);
     QTest::mouseClick(widget<QPushButton>("cmdA"), Qt::LeftButton);
-    QVERIFY(seen.contains(QStringLiteral("6")));
-    QVERIFY(seen.contains(QStringLiteral("Desbordamiento")));
+    QCOMPARE(seen, box + QStringLiteral("|Aceptar"));
     QVERIFY(shown->window()->isVisible());
     QTest::keyClicks(widget<QLineEdit>("txtUno"), QStringLiteral("z"));
     QCOMPARE(form->text_box("txtUno").text(), Text(u"z"));
