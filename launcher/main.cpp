@@ -2,11 +2,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <forms/display_check.hpp>
 
 #include "launcher_window.hpp"
 
 int main(int argc, char** argv) {
+  forms::DisplayCheck check(argc, argv);
   QApplication app(argc, argv);
+  check.opened();
   // The window's own title, with no program name appended by the desktop.
   QApplication::setApplicationDisplayName(QStringLiteral("Ejercicios"));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.Ejercicios"));

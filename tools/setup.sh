@@ -51,7 +51,7 @@ forms_programs() {
   cat "$FORMS_ROOT/$1/programs.tsv"
 }
 
-# What the programs say when there is no display to open a window on (runtime/qt/display.cpp
+# What the programs say when there is no display to open a window on (runtime/qt/display_check.cpp
 # says the same), and whether that is so: a desktop platform asked for (or Qt's default) with
 # neither DISPLAY nor WAYLAND_DISPLAY set. Offscreen and the like need no display.
 FORMS_NO_DISPLAY="no hay pantalla gráfica: defina DISPLAY (X11) o WAYLAND_DISPLAY (Wayland), o abra el programa desde un escritorio"

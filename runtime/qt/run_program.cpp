@@ -4,16 +4,19 @@
 #include <QFileInfo>
 #include <thread>
 
+#include "forms/display_check.hpp"
 #include "forms/run.hpp"
 #include "qt_host.hpp"
 
 namespace forms {
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
+  DisplayCheck check(argc, argv);
   // Reading fontconfig's configuration and caches is the largest single cost of a start: do it
   // while Qt connects to the display, and Qt finds it done when the window asks for a face.
   std::jthread fonts([] { FcInit(); });
   QApplication app(argc, argv);
+  check.opened();
   // A steady caret: a blinking one wakes the process twice a second while the window idles.
   QApplication::setCursorFlashTime(0);
   const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
