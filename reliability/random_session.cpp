@@ -374,8 +374,12 @@ bool Model::apply(const Action& action) {
         const auto room = static_cast<std::size_t>(std::max<std::int64_t>(
             0, box->max_length - static_cast<std::int64_t>(box->text.size())));
         if (piece.size() > room) {
+          const bool splits_pair = room > 0 && piece[room - 1] >= 0xD800 &&
+                                   piece[room - 1] <= 0xDBFF && piece[room] >= 0xDC00 &&
+                                   piece[room] <= 0xDFFF;
           piece.resize(room);
-          if (!piece.empty() && piece.back() == u'\r') piece.pop_back();
+          // Neither a line break nor a character made of two units is cut in half.
+          if (!piece.empty() && (piece.back() == u'\r' || splits_pair)) piece.pop_back();
         }
       }
       if (piece.empty()) return false;

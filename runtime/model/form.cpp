@@ -111,6 +111,8 @@ void Form::run_modal(const Handler& box) {
 }
 
 void Form::deliver_tick(Timer& timer) {
+  // A host may hand over a tick it queued before the timer stopped: it is no longer due.
+  if (!timer.running()) return;
   try {
     timer.tick();
   } catch (const RuntimeError& error) {
@@ -177,6 +179,30 @@ bool Form::user_focus(Control& control) {
   if (modal() || !control.can_take_focus()) return false;
   move_focus(&control);
   return true;
+}
+
+bool Form::user_press(CommandButton& button) {
+  if (!user_focus(button)) return false;
+  deliver([&button] { button.set_value(true); });
+  return true;
+}
+
+EditResult Form::user_edit(TextBox& box, const Proposal& proposal) {
+  if (modal() || !box.can_take_focus()) {
+    EditResult refused{.text = box.text(), .caret = box.text().size()};
+    return refused;
+  }
+  EditResult result = fit_edit(box.text(), proposal, box.multi_line(), box.max_length());
+  if (result.text != box.text()) {
+    result.changed = true;
+    deliver([&box, &result] { box.set_text(result.text); });
+    // A Change handler may have set the text again: what it left is what stands.
+    if (box.text() != result.text) {
+      result.text = box.text();
+      result.caret = std::min(result.caret, result.text.size());
+    }
+  }
+  return result;
 }
 
 }  // namespace forms

@@ -478,13 +478,12 @@ void QtHost::report_error(const RuntimeError& error) {
 }
 
 void QtHost::user_edited(TextBox& box, const Text& text) {
-  if (form_->modal()) return;
-  form_->deliver([&box, &text] { box.set_text(text); });
+  const EditResult result = form_->user_edit(box, {text, EditOrigin::Other});
+  if (result.text != text) changed(box, Property::Text);
 }
 
 void QtHost::pressed(CommandButton& button) {
-  if (!form_->user_focus(button)) return;
-  form_->deliver([&button] { button.set_value(true); });
+  form_->user_press(button);
 }
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {

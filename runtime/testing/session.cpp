@@ -32,8 +32,9 @@ TextBox* Session::focused_box() const {
   return static_cast<TextBox*>(c);
 }
 
-void Session::edit(TextBox& box, Text text) {
-  form_->deliver([&box, &text] { box.set_text(std::move(text)); });
+EditResult Session::edit(TextBox& box, Text text, EditOrigin origin) {
+  const std::size_t caret = text.size();
+  return form_->user_edit(box, {std::move(text), origin, caret});
 }
 
 bool Session::type(const Text& keys) {
@@ -41,18 +42,9 @@ bool Session::type(const Text& keys) {
   for (const char16_t key : keys) {
     TextBox* box = focused_box();
     if (box == nullptr) return false;
-    const bool enter = key == kCr || key == kLf;
-    if (enter && !box->multi_line()) {
-      all = false;
-      continue;
-    }
-    const Text piece = enter ? Text(u"\r\n") : Text(1, key);
-    const std::int64_t room = box->room();
-    if (room >= 0 && room < static_cast<std::int64_t>(piece.size())) {
-      all = false;
-      continue;
-    }
-    edit(*box, box->text() + piece);
+    // Enter is a line break; a one-line box keeps nothing of it.
+    const Text piece = key == kCr || key == kLf ? Text(u"\r\n") : Text(1, key);
+    all = edit(*box, box->text() + piece, EditOrigin::Typed).whole && all;
   }
   return all;
 }
@@ -64,16 +56,13 @@ bool Session::type_into(std::string_view box, const Text& keys) {
 bool Session::paste(const Text& text) {
   TextBox* box = focused_box();
   if (box == nullptr) return false;
-  Text piece = box->fit_paste(text);
-  if (piece.empty()) return false;
-  edit(*box, box->text() + piece);
-  return true;
+  return edit(*box, box->text() + text, EditOrigin::Pasted).changed;
 }
 
 bool Session::clear() {
   TextBox* box = focused_box();
   if (box == nullptr) return false;
-  edit(*box, Text());
+  edit(*box, Text(), EditOrigin::Typed);
   return true;
 }
 
@@ -83,10 +72,7 @@ bool Session::click_into(std::string_view name) {
 
 bool Session::press(std::string_view name) {
   Control& c = control(name);
-  if (c.kind() != Kind::CommandButton || !form_->user_focus(c)) return false;
-  auto& button = static_cast<CommandButton&>(c);
-  form_->deliver([&button] { button.set_value(true); });
-  return true;
+  return c.kind() == Kind::CommandButton && form_->user_press(static_cast<CommandButton&>(c));
 }
 
 void Session::tab(bool forward) {

@@ -2,6 +2,7 @@
 
 #include <forms/testing.hpp>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -235,6 +236,226 @@ TEST_F(Model, TicksGoOnWhileABoxIsOpenAndAnErrorInATickStopsItsTimer) {
   EXPECT_EQ(s->errors(), std::vector<int>{6});
   EXPECT_EQ(s->interval("Timer1"), 0);
   EXPECT_EQ(s->text("txtUno"), u"");
+}
+
+// The box's rules for one proposed edit, whatever path it came by.
+struct EditCase {
+  const char* name;
+  Text current;
+  Text proposed;
+  std::optional<std::size_t> caret;
+  EditOrigin origin;
+  bool multi_line;
+  std::int32_t max_length;
+  Text expected;
+  bool whole;
+  bool beep;
+};
+
+TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
+  using enum EditOrigin;
+  const Text full = u"ABCDEFGHIJKLMNOPQRST";
+  const Text seps20(20, u'\u2028');
+  Text crlf10;
+  for (int i = 0; i < 10; ++i)
+    crlf10 += u"\r\n";
+  const std::vector<EditCase> cases = {
+      {"a key that fits", u"ab", u"abc", {}, Typed, false, 3, u"abc", true, false},
+      {"a key past the limit", u"abc", u"abcd", {}, Typed, false, 3, u"abc", false, true},
+      {"a composed accent past the limit",
+       u"abc",
+       u"abc\u00e9",
+       {},
+       Composed,
+       true,
+       3,
+       u"abc",
+       false,
+       true},
+      {"a key over a selection", u"abc", u"aXc", {2}, Typed, false, 3, u"aXc", true, false},
+      {"Enter in a multi-line box", u"ab", u"ab\n", {}, Typed, true, 4, u"ab\r\n", true, false},
+      {"Enter with one place left", u"abc", u"abc\n", {}, Typed, true, 4, u"abc", false, true},
+      {"Enter in a one-line box", u"ab", u"ab\n", {}, Typed, false, 0, u"ab", false, false},
+      {"a paste cut to fit", u"ab", u"abxyz", {}, Pasted, false, 4, u"abxy", false, false},
+      {"a paste amid equal letters", u"ab", u"abab", {3}, Pasted, false, 3, u"abb", false, false},
+      {"every line break as CR LF",
+       u"",
+       u"a\rb\u2028c\u2029d\r\ne\nf",
+       {},
+       Pasted,
+       true,
+       0,
+       u"a\r\nb\r\nc\r\nd\r\ne\r\nf",
+       true,
+       false},
+      {"a line break cut whole", u"", u"xyz\n", {}, Pasted, true, 4, u"xyz", false, false},
+      {"a one-line box keeps the first line",
+       u"ab",
+       u"a2\nzb",
+       {4},
+       Pasted,
+       false,
+       0,
+       u"a2b",
+       false,
+       false},
+      {"separators count two", u"", seps20, {}, Pasted, true, 20, crlf10, false, false},
+      {"a no-break space stays", u"", u"a\u00a0b", {}, Pasted, false, 0, u"a\u00a0b", true, false},
+      {"a move within a full box",
+       full,
+       u"FGHIJABCDEKLMNOPQRST",
+       {10},
+       DroppedMove,
+       false,
+       20,
+       u"FGHIJABCDEKLMNOPQRST",
+       true,
+       false},
+      {"a move into a full box",
+       full,
+       full + u"XYZ",
+       {},
+       DroppedMove,
+       false,
+       20,
+       full,
+       false,
+       true},
+      {"a copy into a full box",
+       full,
+       full + u"XYZ",
+       {},
+       DroppedCopy,
+       false,
+       20,
+       full,
+       false,
+       true},
+      {"a copy into a box with room",
+       u"ABC",
+       u"AXYZBC",
+       {4},
+       DroppedCopy,
+       false,
+       5,
+       u"AXYBC",
+       false,
+       false},
+      {"an undo past the limit", u"", u"abcdefghij", {}, Undone, false, 4, u"", false, true},
+      {"an undo that fits", u"", u"abcd", {}, Undone, false, 4, u"abcd", true, false},
+      {"a character of two units",
+       u"abc",
+       u"abc\U0001F600",
+       {},
+       Pasted,
+       false,
+       4,
+       u"abc",
+       false,
+       true},
+      {"a delete past a lowered limit",
+       u"abcdef",
+       u"abcde",
+       {},
+       Typed,
+       false,
+       3,
+       u"abcde",
+       true,
+       false},
+      {"a program's own line break stays",
+       u"a\nb",
+       u"a\nbc",
+       {},
+       Typed,
+       true,
+       0,
+       u"a\nbc",
+       true,
+       false},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EditResult r =
+        fit_edit(c.current, {c.proposed, c.origin, c.caret}, c.multi_line, c.max_length);
+    EXPECT_EQ(to_utf8(r.text), to_utf8(c.expected));
+    EXPECT_EQ(r.whole, c.whole);
+    EXPECT_EQ(r.beep, c.beep);
+    EXPECT_LE(r.caret, r.text.size());
+    EXPECT_FALSE(r.changed);  // fit_edit only answers; the form stores
+  }
+}
+
+TEST(FitEdit, TheCaretGoesAfterWhatCameIn) {
+  // A paste of "xyz" between a and b, cut to two: the caret stands after "xy".
+  const EditResult r = fit_edit(u"ab", {u"axyzb", EditOrigin::Pasted, 4}, false, 4);
+  EXPECT_EQ(r.text, Text(u"axyb"));
+  EXPECT_EQ(r.caret, 3u);
+  // Line breaks before the caret count two once they are CR LF.
+  const EditResult breaks = fit_edit(u"b", {u"a\u2029b", EditOrigin::Pasted, 2}, true, 0);
+  EXPECT_EQ(breaks.text, Text(u"a\r\nb"));
+  EXPECT_EQ(breaks.caret, 3u);
+}
+
+TEST_F(Model, AUserEditRaisesChangeOnceAndOnlyWhenTheTextChanges) {
+  Form& f = s->form();
+  TextBox& uno = f.text_box("txtUno");
+  EditResult r = f.user_edit(uno, {u"ab", EditOrigin::Typed});
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(probe->log, std::vector<Text>{u"change:ab"});
+  r = f.user_edit(uno, {u"abcd", EditOrigin::Typed});  // refused: no Change
+  EXPECT_FALSE(r.changed);
+  EXPECT_TRUE(r.beep);
+  EXPECT_EQ(r.text, Text(u"ab"));
+  r = f.user_edit(uno, {u"abcd", EditOrigin::Pasted});  // cut: one Change
+  EXPECT_EQ(r.text, Text(u"abc"));
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"change:ab", u"change:abc"}));
+
+  // What a Change handler leaves is what stands.
+  uno.on_change([&uno] { uno.set_text(u"z"); });
+  r = f.user_edit(uno, {u"", EditOrigin::Typed});
+  EXPECT_EQ(r.text, Text(u"z"));
+  EXPECT_EQ(uno.text(), Text(u"z"));
+
+  // A disabled box takes no edit.
+  uno.set_enabled(false);
+  r = f.user_edit(uno, {u"", EditOrigin::Pasted});
+  EXPECT_FALSE(r.changed);
+  EXPECT_EQ(uno.text(), Text(u"z"));
+}
+
+TEST_F(Model, NoUserActionIsTakenWhileABoxIsOpen) {
+  Form& f = s->form();
+  probe->action = [&f] { f.message_box(u"abierto"); };
+  bool ran = false;
+  s->on_box([&](Session&, const forms::testing::Box&) {
+    ran = true;
+    const EditResult r = f.user_edit(f.text_box("txtUno"), {u"x", EditOrigin::Pasted});
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.text, Text(u""));
+    EXPECT_FALSE(f.user_press(probe->cmdA));
+    EXPECT_FALSE(f.user_focus(f.text_box("txtUno")));
+    f.tab(true);
+    EXPECT_EQ(s->focus(), "cmdA");
+  });
+  s->press("cmdA");
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"A:after"}));
+  EXPECT_EQ(s->text("txtUno"), u"");
+}
+
+TEST_F(Model, ATickThatComesAfterItsTimerStoppedIsDropped) {
+  Timer& t = probe->Timer1;
+  t.set_interval(100);
+  s->advance(100);
+  ASSERT_EQ(probe->ticks.size(), 1u);
+  // A host may have queued a tick just before the program stopped its timer.
+  t.set_interval(0);
+  s->form().deliver_tick(t);
+  t.set_interval(100);
+  t.set_timer_enabled(false);
+  s->form().deliver_tick(t);
+  EXPECT_EQ(probe->ticks.size(), 1u);
 }
 
 TEST(ControlArray, ItemOutsideTheArrayIsError9) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/edit.hpp"
 #include "forms/host.hpp"
 #include "forms/table.hpp"
 #include "forms/values.hpp"
@@ -169,7 +170,7 @@ class Form {
   // Runs one event from the event loop. A run-time error abandons it with every event nested
   // inside it and is reported; the program goes on.
   void deliver(const Handler& event);
-  // One tick of a timer; an error in it also stops that timer.
+  // One tick of a timer, dropped unless the timer is running; an error in it also stops it.
   void deliver_tick(Timer& timer);
 
   // The program's own message: one OK button, no title of its own; modal.
@@ -177,9 +178,23 @@ class Form {
   bool modal() const { return modal_depth_ > 0; }
 
   Control* focus() const { return focus_; }
-  // The user moves the focus: by Tab (forward) or Shift+Tab, or by a click into a control.
+
+  // What the user does. Each host turns its own events into these calls and nothing else, so
+  // every path keeps the same rules; each refuses while a message box is open.
+  //
+  // Tab (forward) or Shift+Tab: the next control in tab order that can take the focus.
   void tab(bool forward);
+  // A click into a control, or any other way the user puts the focus on it; whether it took it.
   bool user_focus(Control& control);
+  // A click on a button, Space or Enter on it: it takes the focus, then its Click runs.
+  bool user_press(CommandButton& button);
+  // The user's edit of a box, by any path: keys, an input method, paste, the PRIMARY selection,
+  // a drop, undo or redo, a menu, an assistive tool. The host hands the whole text the widget
+  // now shows and how it came; the model fits it to the box's rules (fit_edit), stores it,
+  // raising Change once if the text changed, and answers with the text that stands. Wherever
+  // the widget differs from that text, the host puts the widget back to it. Refused whole, and
+  // the box left as it was, while a message box is open or where the box cannot take input.
+  EditResult user_edit(TextBox& box, const Proposal& proposal);
 
  private:
   friend class Control;

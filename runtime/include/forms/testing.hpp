@@ -35,10 +35,13 @@ class Session final : private Host {
 
   // The user. Every action is refused while a box is open or where a user could not act;
   // each returns whether it was taken.
-  // Keys into the focused box: '\r' or '\n' is Enter (a CR LF line break in a multi-line box).
+  // Every edit goes through Form::user_edit, as the Qt host's do.
+  // Keys into the focused box at its end: '\r' or '\n' is Enter (a CR LF line break in a
+  // multi-line box, nothing in a one-line box); whether every key was taken.
   bool type(const Text& keys);
   bool type_into(std::string_view box, const Text& keys);
-  // A paste into the focused box at its end, cut to what MaxLength lets in.
+  // A paste into the focused box at its end, cut to what MaxLength lets in; whether any of it
+  // got in.
   bool paste(const Text& text);
   // Select all and delete.
   bool clear();
@@ -76,7 +79,7 @@ class Session final : private Host {
   void open_box(Box box);
   Control& control(std::string_view name) const;
   TextBox* focused_box() const;
-  void edit(TextBox& box, Text text);
+  EditResult edit(TextBox& box, Text text, EditOrigin origin);
 
   std::unique_ptr<Form> form_;
   std::shared_ptr<void> program_;
