@@ -22,24 +22,31 @@ bool saltado(const Text& caracter) {
 }  // namespace
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
   const Font grande = sans(13.5, kBold);
   const Font normal = sans(12, kBold);
-  Font subrayada = normal;
-  subrayada.underline = true;
+  Font rayada = normal;
+  rayada.underline = true;
+  const TextBox::Options cuarenta{.multi_line = true, .max_length = 40};
+  const Label::Options grows{.auto_size = true};
+  const Label::Options centrada{.alignment = Alignment::Center, .auto_size = true};
   FormTable t{.caption = u"Ejercicio 5", .width = 6330, .height = 4575};
   auto& r = t.rows;
-  r.push_back({"Label1", Label, "Form1", u"INGRESE TEXTO", {1920, 240, 2160, 300}, normal, {.auto_size = true}});
-  r.push_back({"txtTexto", TextBox, "Form1", u"", {120, 720, 6135, 615}, normal, {.multi_line = true, .max_length = 40}});
+  // clang-format off
+  r = {
+    label("Label1", "Form1", u"INGRESE TEXTO", {1920, 240, 2160, 300}, normal, grows),
+    text_box("txtTexto", "Form1", u"", {120, 720, 6135, 615}, normal, cuarenta),
+  };
   // Lower row from the right, then the upper row from the right.
   for (int i = 0; i < 10; ++i) {
     const int columna = i < 5 ? i : i - 5;
-    r.push_back({Name("Label2", i), Label, "Form1", u"", {5205 - 1080 * columna, i < 5 ? 3120 : 2640, 135, 360}, grande, {.alignment = 2, .auto_size = true}});
+    const Place at{5205 - 1080 * columna, i < 5 ? 3120 : 2640, 135, 360};
+    r.push_back(label(Name("Label2", i), "Form1", u"", at, grande, centrada));
   }
-  r.push_back({"Label3", Label, "Form1", u"LOS CARACTERES IMPARES SON", {1080, 1800, 4320, 300}, subrayada, {.auto_size = true}});
-  r.push_back({"cmdMostrar", CommandButton, "Form1", u"", {240, 3720, 375, 495}, grande, {}});
-  r.push_back({"Command1", CommandButton, "Form1", u"MOSTRAR DATOS", {1320, 3600, 3615, 855}, grande, {}});
+  r.insert(r.end(), {
+    label("Label3", "Form1", u"LOS CARACTERES IMPARES SON", {1080, 1800, 4320, 300}, rayada, grows),
+    button("cmdMostrar", "Form1", u"", {240, 3720, 375, 495}, grande),
+    button("Command1", "Form1", u"MOSTRAR DATOS", {1320, 3600, 3615, 855}, grande),
+  });
   // clang-format on
   return t;
 }

@@ -33,8 +33,8 @@ class Cinco : public ::testing::Test {
     for (int i = 0; i < 10; ++i)
       labels.push_back(&s->form().label("Label2", i));
     std::sort(labels.begin(), labels.end(), [](const auto* a, const auto* b) {
-      const auto& p = a->row().place;
-      const auto& q = b->row().place;
+      const auto& p = a->place();
+      const auto& q = b->place();
       return std::pair(p.top, p.left) < std::pair(q.top, q.left);
     });
     Text out;

@@ -5,27 +5,29 @@ namespace cuatro {
 using namespace forms;
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
   const Font big = sans(13.5, kBold);
-  const Font normal = sans(12, kBold);
-  const Other auto_size{.auto_size = true};
+  const Font bold = sans(12, kBold);
+  const Label::Options grows{.auto_size = true};
   FormTable t{.caption = u"Ejercicio 4", .width = 6795, .height = 4260};
   auto& r = t.rows;
-  r.push_back({"Label1", Label, "Form1", u"VALOR NUMERICO", {120, 240, 2775, 360}, big, auto_size});
-  r.push_back({"txtValor", TextBox, "Form1", u"", {5400, 120, 1095, 615}, big, {}});
-  r.push_back({"Label2", Label, "Form1", Text(45, u'-'), {3120, 360, 2175, 255}, {}, {}});
-  r.push_back({"Label3", Label, "Form1", u"INGRESE UN TEXTO NO MAYOR DE:", {120, 960, 4620, 300}, normal, auto_size});
-  r.push_back({"txtTexto", TextBox, "Form1", u"", {120, 1560, 6375, 855}, normal, {.multi_line = true}});
-  r.push_back({"lblTamaño", Label, "Form1", u"", {4800, 960, 90, 300}, normal, auto_size});
-  r.push_back({"Label4", Label, "Form1", u"caracteres", {5280, 960, 1290, 300}, normal, auto_size});
-  r.push_back({"Label5", Label, "Form1", u"LOS ULTIMOS 5 CARACTERES SON:", {120, 2640, 4590, 300}, normal, auto_size});
+  // clang-format off
+  r = {
+    label("Label1", "Form1", u"VALOR NUMERICO", {120, 240, 2775, 360}, big, grows),
+    text_box("txtValor", "Form1", u"", {5400, 120, 1095, 615}, big),
+    label("Label2", "Form1", Text(45, u'-'), {3120, 360, 2175, 255}),
+    label("Label3", "Form1", u"INGRESE UN TEXTO NO MAYOR DE:", {120, 960, 4620, 300}, bold, grows),
+    text_box("txtTexto", "Form1", u"", {120, 1560, 6375, 855}, bold, {.multi_line = true}),
+    label("lblTamaño", "Form1", u"", {4800, 960, 90, 300}, bold, grows),
+    label("Label4", "Form1", u"caracteres", {5280, 960, 1290, 300}, bold, grows),
+    label("Label5", "Form1", u"LOS ULTIMOS 5 CARACTERES SON:", {120, 2640, 4590, 300}, bold, grows),
+  };
   for (int i = 0; i < 5; ++i) {
-    r.push_back({Name("Label6", i), Label, "Form1", u"", {720 + 1200 * i, 3120, 90, 300}, normal, auto_size});
+    const Place at{720 + 1200 * i, 3120, 90, 300};
+    r.push_back(label(Name("Label6", i), "Form1", u"", at, bold, grows));
   }
   // Below the inner area; Load hides it as well.
-  r.push_back({"cmdmostrar", CommandButton, "Form1", u"MOSTRAR CARACTERES", {120, 4560, 735, 615}, big, {}});
-  r.push_back({"cmdOtro", CommandButton, "Form1", u"MOSTRAR CARACTER", {1920, 3600, 3375, 615}, normal, {}});
+  r.push_back(button("cmdmostrar", "Form1", u"MOSTRAR CARACTERES", {120, 4560, 735, 615}, big));
+  r.push_back(button("cmdOtro", "Form1", u"MOSTRAR CARACTER", {1920, 3600, 3375, 615}, bold));
   // clang-format on
   return t;
 }

@@ -5,41 +5,50 @@ namespace dos {
 using namespace forms;
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
-  const Font small = sans(9.75, kBold);
+  const Font title = sans(18, kBold);
+  const Font heading = sans(12, kBold);
+  const Font cell = sans(9.75, kBold);
   const Text dashes(33, u'-');
+  const Label::Options grows{.auto_size = true};
+  const Label::Options centred{.alignment = Alignment::Center, .auto_size = true};
   FormTable t{.caption = u"Label17()", .width = 6000, .height = 6975};
   auto& r = t.rows;
-  r.push_back({"Frame1", Frame, "Form1", u"", {0, 0, 5895, 6975}, {}, {}});
-  r.push_back({"Label1", Label, "Frame1", u"TABLA DE MULTIPLICACION", {360, 240, 5145, 435}, sans(18, kBold), {.auto_size = true}});
-  r.push_back({"Label2", Label, "Frame1", u"NUMERO", {240, 1080, 1170, 300}, sans(12, kBold), {.auto_size = true}});
-  r.push_back({"txtNumero", TextBox, "Frame1", u"", {3960, 960, 1215, 615}, sans(18), {}});
-  r.push_back({"Label3", Label, "Frame1", dashes, {1800, 1200, 1455, 255}, {}, {}});
-  r.push_back({"cmdGenerar", CommandButton, "Frame1", u"GENERAR TABLA", {1920, 1800, 2415, 495}, sans(12, kBold), {}});
+  // clang-format off
+  r = {
+    frame("Frame1", "Form1", u"", {0, 0, 5895, 6975}),
+    label("Label1", "Frame1", u"TABLA DE MULTIPLICACION", {360, 240, 5145, 435}, title, grows),
+    label("Label2", "Frame1", u"NUMERO", {240, 1080, 1170, 300}, heading, grows),
+    text_box("txtNumero", "Frame1", u"", {3960, 960, 1215, 615}, sans(18)),
+    label("Label3", "Frame1", dashes, {1800, 1200, 1455, 255}),
+    button("cmdGenerar", "Frame1", u"GENERAR TABLA", {1920, 1800, 2415, 495}, heading),
+  };
   // The "X " label of each row: single controls, not an array.
   const int x_left[] = {1575, 1560, 1560, 1560, 1575, 1560, 1560, 1560, 1575, 1575};
   for (int i = 0; i < 10; ++i) {
-    r.push_back({Name("Label" + std::to_string(4 + i), -1), Label, "Frame1", u"X ", {x_left[i], 2520 + 360 * i, 225, 240}, small, {.alignment = 2, .auto_size = true}});
+    const Place at{x_left[i], 2520 + 360 * i, 225, 240};
+    r.push_back(label("Label" + std::to_string(4 + i), "Frame1", u"X ", at, cell, centred));
   }
   for (int i = 0; i < 10; ++i) {
-    r.push_back({Name("Label14", i), Label, "Frame1", u"", {1920, 2520 + 360 * i, 75, 240}, small, {.auto_size = true}});
+    const Place at{1920, 2520 + 360 * i, 75, 240};
+    r.push_back(label(Name("Label14", i), "Frame1", u"", at, cell, grows));
   }
   for (int i = 0; i < 9; ++i) {
-    r.push_back({Name("Label15", i), Label, "Frame1", u"", {1200, 2520 + 360 * i, 75, 240}, small, {.auto_size = true}});
+    const Place at{1200, 2520 + 360 * i, 75, 240};
+    r.push_back(label(Name("Label15", i), "Frame1", u"", at, cell, grows));
   }
-  r.push_back({Name("Label15", 9), Label, "Frame1", u"", {1320, 5760, 75, 240}, small, {.alignment = 2, .auto_size = true}});
+  r.push_back(label(Name("Label15", 9), "Frame1", u"", {1320, 5760, 75, 240}, cell, centred));
   for (int i = 0; i < 10; ++i) {
     if (i == 2) {
-      r.push_back({Name("Label16", 2), Label, "Frame1", dashes, {2160, 3240, 1605, 315}, {}, {.auto_size = true}});
+      r.push_back(label(Name("Label16", 2), "Frame1", dashes, {2160, 3240, 1605, 315}, {}, grows));
     } else {
-      r.push_back({Name("Label16", i), Label, "Frame1", dashes, {2160, 2520 + 360 * i, 1695, 255}, {}, {}});
+      r.push_back(label(Name("Label16", i), "Frame1", dashes, {2160, 2520 + 360 * i, 1695, 255}));
     }
   }
   for (int i = 0; i < 10; ++i) {
-    r.push_back({Name("Label17", i), Label, "Frame1", u"", {3960, 2520 + 360 * i, 75, 240}, small, {.auto_size = true}});
+    const Place at{3960, 2520 + 360 * i, 75, 240};
+    r.push_back(label(Name("Label17", i), "Frame1", u"", at, cell, grows));
   }
-  r.push_back({"cmdRegenerar", CommandButton, "Frame1", u"REGENERAR NUMERO", {1800, 6240, 2175, 615}, small, {}});
+  r.push_back(button("cmdRegenerar", "Frame1", u"REGENERAR NUMERO", {1800, 6240, 2175, 615}, cell));
   // clang-format on
   return t;
 }

@@ -19,14 +19,16 @@ bool es_primo(Int16 numero) {
 }  // namespace
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
+  const Font bold = sans(13.5, kBold);
+  const Label::Options grows{.auto_size = true};
   FormTable t{.caption = u"Ejercicio 8", .width = 8160, .height = 1875};
-  auto& r = t.rows;
-  r.push_back({"Label1", Label, "Form1", u"INGRESE UN NUMERO ENTERO", {120, 240, 4710, 360}, sans(13.5, kBold), {.auto_size = true}});
-  r.push_back({"Label2", Label, "Form1", Text(26, u'-'), {5160, 360, 1170, 195}, {}, {.auto_size = true}});
-  r.push_back({"txtNumero", TextBox, "Form1", u"", {6600, 240, 1455, 495}, sans(13.5, kBold), {}});
-  r.push_back({"Command1", CommandButton, "Form1", u"VERIFICAR", {2040, 840, 4335, 855}, sans(18, kBold), {}});
+  // clang-format off
+  t.rows = {
+    label("Label1", "Form1", u"INGRESE UN NUMERO ENTERO", {120, 240, 4710, 360}, bold, grows),
+    label("Label2", "Form1", Text(26, u'-'), {5160, 360, 1170, 195}, {}, grows),
+    text_box("txtNumero", "Form1", u"", {6600, 240, 1455, 495}, bold),
+    button("Command1", "Form1", u"VERIFICAR", {2040, 840, 4335, 855}, sans(18, kBold)),
+  };
   // clang-format on
   return t;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 using forms::Text;
-using forms::testing::Box;
+using forms::testing::MessageBox;
 using forms::testing::Session;
 
 constexpr const char16_t* kPrime = u"si es primo";
@@ -41,7 +41,7 @@ class OchoVerdict : public Ocho, public ::testing::WithParamInterface<Case> {};
 TEST_P(OchoVerdict, AnswersInABoxThenEmptiesTheBox) {
   const Case c = GetParam();
   std::vector<Text> shown_meanwhile;
-  s->on_box([&](Session& session, const Box&) {
+  s->on_message_box([&](Session& session, const MessageBox&) {
     shown_meanwhile.push_back(session.text("txtNumero"));
     EXPECT_FALSE(session.type(u"1"));  // the window takes no input under the box
   });

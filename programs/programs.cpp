@@ -10,13 +10,27 @@ const Program* find(std::string_view name) {
   return it == every.end() ? nullptr : &*it;
 }
 
-std::vector<std::string> controls(const forms::FormTable& table, forms::Kind kind) {
+namespace {
+
+// A form built only to read what its table makes: nothing is drawn, no program is bound.
+class Unseen final : public forms::Host {
+ public:
+  void changed(const forms::Control& /*control*/, forms::Property /*property*/) override {}
+  void focus_changed(const forms::Control* /*control*/) override {}
+  void timer_changed(forms::Timer& /*timer*/) override {}
+  void message_box(const forms::Text& /*message*/) override {}
+  void report_error(const forms::RuntimeError& /*error*/) override {}
+};
+
+}  // namespace
+
+std::vector<std::string> controls(const forms::FormTable& table,
+                                  bool (*is)(const forms::Control&)) {
+  Unseen host;
+  const forms::Form form(table, host);
   std::vector<std::string> names;
-  for (const auto& row : table.rows) {
-    if (row.kind != kind) continue;
-    names.push_back(row.name.index < 0
-                        ? row.name.base
-                        : row.name.base + "(" + std::to_string(row.name.index) + ")");
+  for (const forms::Control* control : form.controls()) {
+    if (is(*control)) names.push_back(control->full_name());
   }
   return names;
 }

@@ -12,7 +12,7 @@
 
 namespace reliability {
 
-using forms::testing::Box;
+using forms::testing::MessageBox;
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string Action::describe() const {
     case Kind::Tab:
       return "s->tab();";
     case Kind::BackTab:
-      return "s->tab(false);";
+      return "s->tab(forms::Direction::Backward);";
     case Kind::ClickInto:
       return "s->click_into(\"" + target + "\");";
     case Kind::Advance:
@@ -138,27 +138,21 @@ Text decimal(long long value) {
 // --- Model -----------------------------------------------------------------------------------
 
 Model::Model(const forms::FormTable& table) {
-  for (const forms::Row& row : table.rows) {
-    switch (row.kind) {
-      case forms::Kind::TextBox:
-        boxes_[row.name.base] = {row.caption, row.other.max_length, row.other.multi_line};
-        order_.push_back(row.name.base);
-        break;
-      case forms::Kind::CommandButton:
-        buttons_[row.name.base] = {};
-        order_.push_back(row.name.base);
-        break;
-      case forms::Kind::Label:
-        captions_[row.name.index < 0 ? row.name.base
-                                     : row.name.base + "(" + std::to_string(row.name.index) + ")"] =
-            row.caption;
-        break;
-      case forms::Kind::Timer:
-        has_timer_ = true;
-        timer_name_ = row.name.base;
-        break;
-      default:
-        break;
+  // The table's controls as the run time builds them, on a form no program is bound to.
+  Session blank(table, [](forms::Form& /*form*/) { return std::shared_ptr<void>(); });
+  for (const auto& component : blank.form().components()) {
+    const std::string name = component->full_name();
+    if (const auto* box = dynamic_cast<const forms::TextBox*>(component.get())) {
+      boxes_[name] = {box->text(), box->max_length(), box->multi_line()};
+      order_.push_back(name);
+    } else if (dynamic_cast<const forms::CommandButton*>(component.get()) != nullptr) {
+      buttons_[name] = {};
+      order_.push_back(name);
+    } else if (const auto* label = dynamic_cast<const forms::Label*>(component.get())) {
+      captions_[name] = label->caption();
+    } else if (dynamic_cast<const forms::Timer*>(component.get()) != nullptr) {
+      has_timer_ = true;
+      timer_name_ = name;
     }
   }
 }
@@ -442,13 +436,13 @@ std::string Model::compare(const Session& s) const {
     if (s.running(timer_name_) != running()) out << timer_name_ << " running " << running() << "\n";
     if (s.now() != now_) out << "clock " << s.now() << ", expected " << now_ << "\n";
   }
-  const auto& seen = s.boxes();
+  const auto& seen = s.message_boxes();
   if (seen.size() != expected_.size()) {
     out << seen.size() << " boxes seen, " << expected_.size() << " expected\n";
   }
   for (std::size_t i = 0; i < std::min(seen.size(), expected_.size()); ++i) {
-    const Box& a = seen[i];
-    const Box& b = expected_[i];
+    const MessageBox& a = seen[i];
+    const MessageBox& b = expected_[i];
     if (a.error != b.error || (a.error == 0 && a.text != b.text)) {
       out << "box " << i << ": error " << a.error << " \"" << forms::to_utf8(a.text)
           << "\", expected error " << b.error << " \"" << forms::to_utf8(b.text) << "\"\n";
@@ -565,7 +559,7 @@ bool perform(Session& s, const Action& a) {
       return s.press(a.target);
     case Kind::Tab:
     case Kind::BackTab:
-      s.tab(a.kind == Kind::Tab);
+      s.tab(a.kind == Kind::Tab ? forms::Direction::Forward : forms::Direction::Backward);
       return true;
     case Kind::ClickInto:
       return s.click_into(a.target);
@@ -603,21 +597,21 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
 std::string take_step(Session& session, Model& model, const Action& action, Tally& tally) {
   Session* const s = &session;
   Model* const m = &model;
-  const std::size_t boxes_before = s->boxes().size();
+  const std::size_t boxes_before = s->message_boxes().size();
   const bool expected = m->apply(action);
   const bool taken = perform(*s, action);
   ++tally.steps;
   if (!taken) ++tally.refused;
-  for (std::size_t i = boxes_before; i < s->boxes().size(); ++i)
-    ++tally.boxes[s->boxes()[i].error];
+  for (std::size_t i = boxes_before; i < s->message_boxes().size(); ++i)
+    ++tally.boxes[s->message_boxes()[i].error];
   std::string d;
   if (taken != expected) {
     d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
          (expected ? "taken" : "refused") + "\n";
   }
   const std::set<int> allowed = m->allowed_errors(action);
-  for (std::size_t i = boxes_before; i < s->boxes().size(); ++i) {
-    const int error = s->boxes()[i].error;
+  for (std::size_t i = boxes_before; i < s->message_boxes().size(); ++i) {
+    const int error = s->message_boxes()[i].error;
     if (error != 0 && !allowed.contains(error)) {
       d += "run-time error " + std::to_string(error) + " is not one this step allows\n";
     }
@@ -648,9 +642,9 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   std::unique_ptr<Model> model = make_model();
   model->set_under_box(under_box);
   if (model->has_timer()) {
-    s->on_box([&under_box](Session& session, const Box& box) {
+    s->on_message_box([&under_box](Session& session, const MessageBox& box) {
       if (box.error != 0) return;
-      if (const std::int64_t ms = under_box(session.boxes().size() - 1); ms > 0) {
+      if (const std::int64_t ms = under_box(session.message_boxes().size() - 1); ms > 0) {
         session.advance(ms);
       }
     });
@@ -664,8 +658,10 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   std::vector<std::string> boxes;
   std::vector<std::string> buttons;
   for (const auto& control : s->form().controls()) {
-    if (control->kind() == forms::Kind::TextBox) boxes.push_back(control->full_name());
-    if (control->kind() == forms::Kind::CommandButton) buttons.push_back(control->full_name());
+    if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
+      boxes.push_back(control->full_name());
+    if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
+      buttons.push_back(control->full_name());
   }
 
   Chooser chooser(seed);

@@ -59,7 +59,7 @@ class Model {
   // Run-time errors that the program allows at this action.
   virtual std::set<int> allowed_errors(const Action& action) const = 0;
 
-  const std::vector<forms::testing::Box>& expected_boxes() const { return expected_; }
+  const std::vector<forms::testing::MessageBox>& expected_boxes() const { return expected_; }
   void set_under_box(UnderBox under_box) { under_box_ = std::move(under_box); }
   bool has_timer() const { return has_timer_; }
 
@@ -120,7 +120,7 @@ class Model {
   void user_edit(const std::string& box, Text text);
 
   std::vector<std::string> order_;  // boxes and buttons in tab order
-  std::vector<forms::testing::Box> expected_;
+  std::vector<forms::testing::MessageBox> expected_;
   std::string focus_;  // "" when nothing has it
   bool started_ = false;
   std::string timer_name_;

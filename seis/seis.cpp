@@ -5,21 +5,23 @@ namespace seis {
 using namespace forms;
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
   const Font titulo = sans(13.5, kBold);
+  const Font bold = sans(12, kBold);
   const Text guiones(14, u'-');
+  const Label::Options grows{.auto_size = true};
   FormTable t{.caption = u"Form1", .width = 7320, .height = 2655};
-  auto& r = t.rows;
-  r.push_back({"Label1", Label, "Form1", u"INGRESE UN NUMERO ENTERO", {120, 240, 4710, 360}, titulo, {.auto_size = true}});
-  r.push_back({"txtNumero", TextBox, "Form1", u"", {5880, 240, 1215, 495}, sans(12, kBold), {}});
-  r.push_back({"Label2", Label, "Form1", u"VALORES NUMERICO PARES", {240, 840, 4290, 360}, titulo, {.auto_size = true}});
-  r.push_back({"lblResultado", Label, "Form1", u"", {5880, 840, 1215, 495}, sans(12, kBold), {}});
-  r.push_back({"Label4", Label, "Form1", guiones, {5040, 360, 630, 195}, {}, {.auto_size = true}});
-  r.push_back({"Label5", Label, "Form1", guiones, {5040, 960, 630, 195}, {}, {.auto_size = true}});
-  r.push_back({"cmdMostrar", CommandButton, "Form1", u"MOSTRAR NUMERO", {2040, 1680, 3375, 735}, titulo, {}});
-  // Stored with Interval 0 and Enabled true: silent until the first press.
-  r.push_back({"Timer1", Timer, "Form1", u"", {}, {}, {}});
+  // clang-format off
+  t.rows = {
+    label("Label1", "Form1", u"INGRESE UN NUMERO ENTERO", {120, 240, 4710, 360}, titulo, grows),
+    text_box("txtNumero", "Form1", u"", {5880, 240, 1215, 495}, bold),
+    label("Label2", "Form1", u"VALORES NUMERICO PARES", {240, 840, 4290, 360}, titulo, grows),
+    label("lblResultado", "Form1", u"", {5880, 840, 1215, 495}, bold),
+    label("Label4", "Form1", guiones, {5040, 360, 630, 195}, {}, grows),
+    label("Label5", "Form1", guiones, {5040, 960, 630, 195}, {}, grows),
+    button("cmdMostrar", "Form1", u"MOSTRAR NUMERO", {2040, 1680, 3375, 735}, titulo),
+    // Interval 0 and Enabled true: silent until the first press.
+    timer("Timer1", "Form1"),
+  };
   // clang-format on
   return t;
 }
@@ -51,7 +53,7 @@ void Programa::Timer1_Timer() {
   if (contador == limite) {
     form.message_box(u"SE LLEGO AL LIMITE");
     Timer1.set_interval(0);
-    Timer1.set_timer_enabled(false);
+    Timer1.set_enabled(false);
   }
   // The nested Click sets the same Interval again, which keeps the cadence.
   cmdMostrar.set_value(true);

@@ -6,7 +6,7 @@
 namespace {
 
 using forms::Text;
-using forms::testing::Box;
+using forms::testing::MessageBox;
 using forms::testing::Session;
 
 constexpr std::int64_t kSecond = 1000;
@@ -39,12 +39,12 @@ TEST_F(Seis, NothingTicksBeforeThePress) {
   EXPECT_EQ(s->focus(), "txtNumero");
   EXPECT_EQ(s->form().caption(), u"Form1");
   EXPECT_EQ(s->interval("Timer1"), 0);
-  EXPECT_TRUE(s->form().timer("Timer1").timer_enabled());
+  EXPECT_TRUE(s->form().timer("Timer1").enabled());
   ASSERT_TRUE(s->type(u"3"));
   s->advance(10 * kSecond);
   EXPECT_EQ(shown(), u"");
   EXPECT_FALSE(s->running("Timer1"));
-  EXPECT_TRUE(s->boxes().empty());
+  EXPECT_TRUE(s->message_boxes().empty());
   s->tab();
   EXPECT_EQ(s->focus(), "cmdMostrar");
   s->tab();
@@ -181,7 +181,7 @@ TEST_F(Seis, The16384thShownNumberOverflows) {
   start(u"16384");
   s->advance(16383 * kSecond);
   EXPECT_EQ(shown(), u"32766");
-  EXPECT_TRUE(s->boxes().empty());
+  EXPECT_TRUE(s->message_boxes().empty());
   s->advance(kSecond);
   EXPECT_EQ(s->errors(), std::vector<int>{6});
   EXPECT_TRUE(s->messages().empty());
@@ -192,7 +192,7 @@ TEST_F(Seis, The16384thShownNumberOverflows) {
 TEST_F(Seis, ARunThatNeverMeetsItsLimitOverflowsAtThe32768thTick) {
   start(u"");
   s->advance(32767 * kSecond);
-  EXPECT_TRUE(s->boxes().empty());
+  EXPECT_TRUE(s->message_boxes().empty());
   EXPECT_TRUE(s->running("Timer1"));
   s->advance(kSecond);
   EXPECT_EQ(s->errors(), std::vector<int>{6});
@@ -204,7 +204,7 @@ TEST_F(Seis, ARunThatNeverMeetsItsLimitOverflowsAtThe32768thTick) {
 
 TEST_F(Seis, TicksUnderTheMessageChangeNothingOnTheScreen) {
   int boxes = 0;
-  s->on_box([&boxes](Session& s, const Box& box) {
+  s->on_message_box([&boxes](Session& s, const MessageBox& box) {
     if (++boxes > 1) return;
     EXPECT_EQ(box.text, kLimite);
     EXPECT_TRUE(s.running("Timer1"));
@@ -224,7 +224,7 @@ TEST_F(Seis, TicksUnderTheMessageChangeNothingOnTheScreen) {
 
 TEST_F(Seis, TicksUnderTheMessageStillCount) {
   // The message at tick 32001; the 767 ticks under its box bring the count to 32768.
-  s->on_box([](Session& s, const Box& box) {
+  s->on_message_box([](Session& s, const MessageBox& box) {
     if (box.error == 0) s.advance(800 * kSecond);
   });
   start(u"");
@@ -233,7 +233,7 @@ TEST_F(Seis, TicksUnderTheMessageStillCount) {
   s->advance(kSecond);
   EXPECT_EQ(s->messages(), std::vector<Text>{kLimite});
   EXPECT_EQ(s->errors(), std::vector<int>{6});
-  EXPECT_EQ(s->boxes().front().error, 0);  // the error came while the message was open
+  EXPECT_EQ(s->message_boxes().front().error, 0);  // the error came while the message was open
   EXPECT_EQ(shown(), u"2");
   EXPECT_FALSE(s->running("Timer1"));
 }

@@ -5,30 +5,30 @@ namespace siete {
 using namespace forms;
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
   const Font titulo = sans(13.5, kBold);
   const Font texto = sans(12, kBold);
-  const Other caja{.multi_line = true, .max_length = 20};
-  const Other centro{.alignment = 2};
-  const Other letra{.alignment = 2, .auto_size = true};
+  const TextBox::Options caja{.multi_line = true, .max_length = 20};
+  const Label::Options centro{.alignment = Alignment::Center};
+  const Label::Options letra{.alignment = Alignment::Center, .auto_size = true};
   FormTable t{.caption = u"Ejercicio 7", .width = 7020, .height = 5415};
-  auto& r = t.rows;
-  r.push_back({"Label1", Label, "Form1", u"TEXTO 1", {120, 240, 1335, 495}, titulo, {}});
-  r.push_back({"Label2", Label, "Form1", u"TEXTO 2", {120, 960, 1335, 495}, titulo, {}});
-  r.push_back({"Label3", Label, "Form1", u"TEXTO 3", {120, 1680, 1335, 495}, titulo, {}});
-  r.push_back({"txtUno", TextBox, "Form1", u"", {1800, 240, 5055, 495}, texto, caja});
-  r.push_back({"txtDos", TextBox, "Form1", u"", {1800, 960, 5055, 495}, texto, caja});
-  r.push_back({"txtTres", TextBox, "Form1", u"", {1800, 1680, 5055, 495}, texto, caja});
-  r.push_back({"Label4", Label, "Form1", u"CARACTER TEXTO 1", {360, 2400, 1335, 495}, {}, centro});
-  r.push_back({"Label5", Label, "Form1", u"CARACTER TEXTO 2", {2880, 2400, 1335, 495}, {}, centro});
-  r.push_back({"Label6", Label, "Form1", u"CARACTER TEXTO 3", {5400, 2400, 1335, 495}, {}, centro});
-  r.push_back({"lblTexto1", Label, "Form1", u"", {720, 3120, 105, 360}, titulo, letra});
-  r.push_back({"lblTexto2", Label, "Form1", u"", {3240, 3120, 105, 360}, titulo, letra});
-  r.push_back({"lblTexto3", Label, "Form1", u"", {5760, 3120, 105, 360}, titulo, letra});
-  r.push_back({"Command1", CommandButton, "Form1", u"COMENZAR", {1560, 4080, 4095, 1095}, sans(18, kBold), {}});
-  // Stored with Interval 0 and Enabled true: silent until "COMENZAR".
-  r.push_back({"Timer1", Timer, "Form1", u"", {}, {}, {}});
+  // clang-format off
+  t.rows = {
+    label("Label1", "Form1", u"TEXTO 1", {120, 240, 1335, 495}, titulo),
+    label("Label2", "Form1", u"TEXTO 2", {120, 960, 1335, 495}, titulo),
+    label("Label3", "Form1", u"TEXTO 3", {120, 1680, 1335, 495}, titulo),
+    text_box("txtUno", "Form1", u"", {1800, 240, 5055, 495}, texto, caja),
+    text_box("txtDos", "Form1", u"", {1800, 960, 5055, 495}, texto, caja),
+    text_box("txtTres", "Form1", u"", {1800, 1680, 5055, 495}, texto, caja),
+    label("Label4", "Form1", u"CARACTER TEXTO 1", {360, 2400, 1335, 495}, {}, centro),
+    label("Label5", "Form1", u"CARACTER TEXTO 2", {2880, 2400, 1335, 495}, {}, centro),
+    label("Label6", "Form1", u"CARACTER TEXTO 3", {5400, 2400, 1335, 495}, {}, centro),
+    label("lblTexto1", "Form1", u"", {720, 3120, 105, 360}, titulo, letra),
+    label("lblTexto2", "Form1", u"", {3240, 3120, 105, 360}, titulo, letra),
+    label("lblTexto3", "Form1", u"", {5760, 3120, 105, 360}, titulo, letra),
+    button("Command1", "Form1", u"COMENZAR", {1560, 4080, 4095, 1095}, sans(18, kBold)),
+    // Interval 0 and Enabled true: silent until "COMENZAR".
+    timer("Timer1", "Form1"),
+  };
   // clang-format on
   return t;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 using forms::Text;
-using forms::testing::Box;
+using forms::testing::MessageBox;
 using forms::testing::Session;
 using Letters = std::array<Text, 3>;
 
@@ -181,7 +181,7 @@ TEST_F(Siete, EachBoxTakesTwentyCharactersTypedOrPasted) {
 
 TEST_F(Siete, TicksUnderTheMessageChangeNothingButStillCount) {
   int boxes = 0;
-  s->on_box([&boxes](Session& s, const Box& box) {
+  s->on_message_box([&boxes](Session& s, const MessageBox& box) {
     if (++boxes > 1) return;
     EXPECT_EQ(box.text, kFin);
     s.advance(2 * kTick);  // ticks 4 and 5
@@ -206,7 +206,7 @@ TEST_F(Siete, TicksUnderTheMessageChangeNothingButStillCount) {
 TEST_F(Siete, The32768thTickOverflows) {
   start(u"sol", u"ma", u"p");
   s->advance(32767 * kTick);
-  EXPECT_TRUE(s->boxes().empty());
+  EXPECT_TRUE(s->message_boxes().empty());
   EXPECT_TRUE(s->running("Timer1"));
   s->advance(kTick);
   EXPECT_EQ(s->errors(), std::vector<int>{6});

@@ -65,17 +65,17 @@ class LayoutTest : public QObject {
     QCOMPARE(window->devicePixelRatioF(), scale);
     QCOMPARE(window->size(), QSize(pixels(form.table().width), pixels(form.table().height)));
 
-    for (const auto& control : form.controls()) {
-      if (control->kind() == Kind::Timer) continue;
+    for (const Control* control : form.controls()) {
       QWidget* w = host.widget(*control);
       const QString at = where(program, *control);
       QVERIFY2(w != nullptr, qPrintable(at));
-      const Place& p = control->row().place;
+      const Place& p = control->place();
       const QRect g = w->geometry();
       QVERIFY2(std::abs(g.x() - pixels(p.left)) <= 1 && std::abs(g.y() - pixels(p.top)) <= 1,
                qPrintable(at + QStringLiteral(" at ") + QString::number(g.x()) + "," +
                           QString::number(g.y())));
-      const bool auto_size = control->kind() == Kind::Label && control->row().other.auto_size;
+      const auto* label_model = dynamic_cast<const Label*>(control);
+      const bool auto_size = label_model != nullptr && label_model->auto_size();
       const int dw = g.width() - pixels(p.width);
       const int dh = g.height() - pixels(p.height);
       QVERIFY2(auto_size ? dw >= -1 && dh >= -1 : std::abs(dw) <= 1 && std::abs(dh) <= 1,

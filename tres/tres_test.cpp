@@ -80,7 +80,7 @@ TEST_P(TresPosition, ShowsTheCharacterOrSaysItIsPastTheEnd) {
   enter_text(u"z");
   ask(u"1");
   ASSERT_EQ(s->caption("lblMostrado"), u"Z");
-  s->forget_boxes();
+  s->forget_message_boxes();
 
   enter_text(c.text);
   ask(c.position);

@@ -5,28 +5,33 @@ namespace uno {
 using namespace forms;
 
 FormTable Programa::form_table() {
-  // clang-format off
-  using enum Kind;
+  const Font heavy{.family = "Arial Black", .points = 14.25, .weight = kBlack, .italic = true};
   const Font bold = sans(13.5, kBold);
+  Font underlined = bold;
+  underlined.underline = true;
   const Font count = sans(18, kBold);
+  const Label::Options grows{.auto_size = true};
+  const Label::Options centred{.alignment = Alignment::Center};
   FormTable t{.caption = u"Ejercicio 1", .width = 5895, .height = 5670};
-  auto& r = t.rows;
-  r.push_back({"Frame1", Frame, "Form1", u"", {0, 0, 5895, 5655}, {}, {}});
-  r.push_back({"lblTexto", Label, "Frame1", u"INGRESO DE NUMERO", {120, 240, 3735, 405}, Font{"Arial Black", 14.25, kBlack, true}, {.auto_size = true}});
-  r.push_back({"txtNumero", TextBox, "Frame1", u"", {3960, 240, 1335, 495}, sans(13.5), {}});
-  r.push_back({"cmdGuardar", CommandButton, "Frame1", u"GUARDAR NUMERO", {1080, 1080, 3735, 495}, bold, {}});
-  r.push_back({"fmrDato", Frame, "Frame1", u"", {120, 1800, 5415, 3735}, {}, {}});
-  r.push_back({"lblEnteros", Label, "fmrDato", u"ENTEROS:", {120, 1440, 1590, 360}, bold, {.auto_size = true}});
-  r.push_back({"lblNegativos", Label, "fmrDato", u"NEGATIVO:", {120, 2160, 2055, 375}, bold, {}});
-  r.push_back({"lblNeutros", Label, "fmrDato", u"NEUTROS:", {120, 3000, 1590, 360}, bold, {.auto_size = true}});
-  r.push_back({"lblTotal", Label, "fmrDato", u"TOTAL", {4080, 480, 1020, 360}, Font{.family = "Sans Serif", .points = 13.5, .weight = kBold, .underline = true}, {.auto_size = true}});
-  r.push_back({"Label1", Label, "fmrDato", Text(35, u'-'), {2040, 1560, 1575, 255}, {}, {}});
-  r.push_back({"Label2", Label, "fmrDato", Text(34, u'-'), {2040, 2280, 1815, 255}, {}, {}});
-  r.push_back({"Label3", Label, "fmrDato", Text(35, u'-'), {2040, 3120, 1935, 255}, {}, {}});
-  r.push_back({"Command1", CommandButton, "fmrDato", u"MOSTRAR DATOS", {240, 360, 3375, 735}, bold, {}});
-  r.push_back({"lblEntero", Label, "fmrDato", u"", {3960, 1320, 1215, 495}, count, {.alignment = 2}});
-  r.push_back({"lblNegativo", Label, "fmrDato", u"", {3960, 2160, 1215, 495}, count, {.alignment = 2}});
-  r.push_back({"lblNeutro", Label, "fmrDato", u"", {3960, 3000, 1215, 495}, count, {.alignment = 2}});
+  // clang-format off
+  t.rows = {
+    frame("Frame1", "Form1", u"", {0, 0, 5895, 5655}),
+    label("lblTexto", "Frame1", u"INGRESO DE NUMERO", {120, 240, 3735, 405}, heavy, grows),
+    text_box("txtNumero", "Frame1", u"", {3960, 240, 1335, 495}, sans(13.5)),
+    button("cmdGuardar", "Frame1", u"GUARDAR NUMERO", {1080, 1080, 3735, 495}, bold),
+    frame("fmrDato", "Frame1", u"", {120, 1800, 5415, 3735}),
+    label("lblEnteros", "fmrDato", u"ENTEROS:", {120, 1440, 1590, 360}, bold, grows),
+    label("lblNegativos", "fmrDato", u"NEGATIVO:", {120, 2160, 2055, 375}, bold),
+    label("lblNeutros", "fmrDato", u"NEUTROS:", {120, 3000, 1590, 360}, bold, grows),
+    label("lblTotal", "fmrDato", u"TOTAL", {4080, 480, 1020, 360}, underlined, grows),
+    label("Label1", "fmrDato", Text(35, u'-'), {2040, 1560, 1575, 255}),
+    label("Label2", "fmrDato", Text(34, u'-'), {2040, 2280, 1815, 255}),
+    label("Label3", "fmrDato", Text(35, u'-'), {2040, 3120, 1935, 255}),
+    button("Command1", "fmrDato", u"MOSTRAR DATOS", {240, 360, 3375, 735}, bold),
+    label("lblEntero", "fmrDato", u"", {3960, 1320, 1215, 495}, count, centred),
+    label("lblNegativo", "fmrDato", u"", {3960, 2160, 1215, 495}, count, centred),
+    label("lblNeutro", "fmrDato", u"", {3960, 3000, 1215, 495}, count, centred),
+  };
   // clang-format on
   return t;
 }

@@ -126,7 +126,7 @@ TEST_F(Uno, TwentiethPressLocksTheInputAndShowsTheResults) {
   EXPECT_EQ(counts(), (std::array<Text, 3>{u"10", u"5", u"5"}));
   ASSERT_TRUE(s->press("Command1"));
   EXPECT_EQ(counts(), (std::array<Text, 3>{u"10", u"5", u"5"}));
-  EXPECT_TRUE(s->boxes().empty());
+  EXPECT_TRUE(s->message_boxes().empty());
 }
 
 TEST_F(Uno, AnOverflowMidSeriesCountsNothingAndTheSeriesGoesOn) {

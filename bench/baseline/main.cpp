@@ -34,8 +34,8 @@ struct Shape {
   int height = 0;
   int frames = 0;
   int labels = 0;
-  int lines = 0;  // one-line text boxes
-  int boxes = 0;  // multi-line text boxes
+  int lines = 0;        // one-line text boxes
+  int multi_lines = 0;  // multi-line text boxes
   int buttons = 0;
   int hidden_frames = 0;
   int hidden_labels = 0;
@@ -46,26 +46,19 @@ Shape shape_of(const programs::Program& program) {
   const forms::FormTable table = program.table();
   forms::testing::Session session(table, program.bind);
   Shape shape{.width = table.width, .height = table.height};
-  for (const auto& control : session.form().controls()) {
+  for (const forms::Control* control : session.form().controls()) {
     const bool hidden = !session.visible(control->full_name());
-    switch (control->kind()) {
-      case forms::Kind::Frame:
-        ++shape.frames;
-        shape.hidden_frames += hidden ? 1 : 0;
-        break;
-      case forms::Kind::Label:
-        ++shape.labels;
-        shape.hidden_labels += hidden ? 1 : 0;
-        break;
-      case forms::Kind::TextBox:
-        ++(control->row().other.multi_line ? shape.boxes : shape.lines);
-        break;
-      case forms::Kind::CommandButton:
-        ++shape.buttons;
-        shape.hidden_buttons += hidden ? 1 : 0;
-        break;
-      case forms::Kind::Timer:
-        break;
+    if (dynamic_cast<const forms::Frame*>(control) != nullptr) {
+      ++shape.frames;
+      shape.hidden_frames += hidden ? 1 : 0;
+    } else if (dynamic_cast<const forms::Label*>(control) != nullptr) {
+      ++shape.labels;
+      shape.hidden_labels += hidden ? 1 : 0;
+    } else if (const auto* box = dynamic_cast<const forms::TextBox*>(control)) {
+      ++(box->multi_line() ? shape.multi_lines : shape.lines);
+    } else if (dynamic_cast<const forms::CommandButton*>(control) != nullptr) {
+      ++shape.buttons;
+      shape.hidden_buttons += hidden ? 1 : 0;
     }
   }
   return shape;
@@ -105,7 +98,7 @@ void build(QWidget& window, const Shape& shape) {
   add(shape.labels, shape.hidden_labels,
       [&window](int i) { return new QLabel(QStringLiteral("Etiqueta %1").arg(i + 1), &window); });
   add(shape.lines, 0, [&window](int) { return new QLineEdit(&window); });
-  add(shape.boxes, 0, [&window](int) { return new QPlainTextEdit(&window); });
+  add(shape.multi_lines, 0, [&window](int) { return new QPlainTextEdit(&window); });
   add(shape.buttons, shape.hidden_buttons,
       [&window](int i) { return new QPushButton(QStringLiteral("Boton %1").arg(i + 1), &window); });
 

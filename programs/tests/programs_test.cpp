@@ -46,8 +46,8 @@ TEST(Programs, EachOpensWithTheControlsOfItsTable) {
     const auto table = p.table();
     forms::testing::Session session(table, p.bind);
     EXPECT_FALSE(session.form().caption().empty());
-    const auto boxes = programs::controls(table, forms::Kind::TextBox);
-    const auto buttons = programs::controls(table, forms::Kind::CommandButton);
+    const auto boxes = programs::controls<forms::TextBox>(table);
+    const auto buttons = programs::controls<forms::CommandButton>(table);
     EXPECT_FALSE(boxes.empty() && buttons.empty());
     for (const auto* names : {&boxes, &buttons}) {
       for (const auto& name : *names) {

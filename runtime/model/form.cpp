@@ -5,79 +5,61 @@
 
 namespace forms {
 
-namespace {
-
-std::unique_ptr<Control> make_control(Form& form, const Row& row, Control* container) {
-  switch (row.kind) {
-    case Kind::Frame:
-      return std::make_unique<Frame>(form, row, container);
-    case Kind::Label:
-      return std::make_unique<Label>(form, row, container);
-    case Kind::TextBox:
-      return std::make_unique<TextBox>(form, row, container);
-    case Kind::CommandButton:
-      return std::make_unique<CommandButton>(form, row, container);
-    case Kind::Timer:
-      return std::make_unique<Timer>(form, row, container);
-  }
-  throw std::logic_error("unknown control kind");
-}
-
-}  // namespace
-
 Form::Form(FormTable table, Host& host) : table_(std::move(table)), host_(host) {
   for (const Row& row : table_.rows) {
     Control* container = nullptr;
     if (row.container != table_.name) {
-      container = find(row.container);
-      if (container == nullptr || container->kind() != Kind::Frame) {
+      container = dynamic_cast<Frame*>(find(row.container));
+      if (container == nullptr) {
         throw std::logic_error("form table: " + row.container + " is not a frame above " +
                                row.name.base);
       }
     }
-    controls_.push_back(make_control(*this, row, container));
+    if (!row.make) throw std::logic_error("form table: " + row.name.base + " has no kind");
+    components_.push_back(row.make(*this, row, container));
+    Component* made = components_.back().get();
+    if (auto* control = dynamic_cast<Control*>(made)) controls_.push_back(control);
+    if (auto* timer = dynamic_cast<Timer*>(made)) timers_.push_back(timer);
   }
 }
 
 Control* Form::find(std::string_view full_name) const {
-  for (const auto& control : controls_) {
-    if (control->full_name() == full_name) return control.get();
+  for (Control* control : controls_) {
+    if (control->full_name() == full_name) return control;
   }
   return nullptr;
 }
 
 template <class C>
-C& Form::get(std::string_view name, int index, Kind kind) const {
-  for (const auto& control : controls_) {
-    if (control->name() == name && control->index() == index && control->kind() == kind) {
-      return static_cast<C&>(*control);
-    }
+C& Form::get(std::string_view name, std::optional<int> index) const {
+  for (const auto& component : components_) {
+    if (component->name() != name || component->index() != index) continue;
+    if (auto* wanted = dynamic_cast<C*>(component.get())) return *wanted;
   }
   throw std::logic_error("form table has no control " + std::string(name));
 }
 
-Label& Form::label(std::string_view name, int index) const {
-  return get<Label>(name, index, Kind::Label);
+Label& Form::label(std::string_view name, std::optional<int> index) const {
+  return get<Label>(name, index);
 }
 TextBox& Form::text_box(std::string_view name) const {
-  return get<TextBox>(name, -1, Kind::TextBox);
+  return get<TextBox>(name);
 }
 CommandButton& Form::button(std::string_view name) const {
-  return get<CommandButton>(name, -1, Kind::CommandButton);
+  return get<CommandButton>(name);
 }
 Frame& Form::frame(std::string_view name) const {
-  return get<Frame>(name, -1, Kind::Frame);
+  return get<Frame>(name);
 }
 Timer& Form::timer(std::string_view name) const {
-  return get<Timer>(name, -1, Kind::Timer);
+  return get<Timer>(name);
 }
 
 ControlArray<Label> Form::labels(std::string_view name) const {
   std::vector<Label*> elements;
-  for (const auto& control : controls_) {
-    if (control->name() == name && control->index() >= 0 && control->kind() == Kind::Label) {
-      elements.push_back(static_cast<Label*>(control.get()));
-    }
+  for (Control* control : controls_) {
+    auto* label = dynamic_cast<Label*>(control);
+    if (label != nullptr && label->name() == name && label->index()) elements.push_back(label);
   }
   if (elements.empty()) throw std::logic_error("form table has no array " + std::string(name));
   return ControlArray<Label>(std::move(elements));
@@ -137,17 +119,16 @@ void Form::refresh_focus() {
   if (focus_ != nullptr && focus_->can_take_focus()) return;
   if (focus_ == nullptr) {
     const auto first = std::find_if(controls_.begin(), controls_.end(),
-                                    [](const auto& c) { return c->can_take_focus(); });
-    move_focus(first == controls_.end() ? nullptr : first->get());
+                                    [](const Control* c) { return c->can_take_focus(); });
+    move_focus(first == controls_.end() ? nullptr : *first);
     return;
   }
   // The next control in tab order after the one that lost it, wrapping round.
-  const auto here = std::find_if(controls_.begin(), controls_.end(),
-                                 [this](const auto& c) { return c.get() == focus_; });
+  const auto here = std::find(controls_.begin(), controls_.end(), focus_);
   const auto count = controls_.size();
   const auto start = static_cast<std::size_t>(here - controls_.begin());
   for (std::size_t step = 1; step < count; ++step) {
-    Control* candidate = controls_[(start + step) % count].get();
+    Control* candidate = controls_[(start + step) % count];
     if (candidate->can_take_focus()) {
       move_focus(candidate);
       return;
@@ -156,20 +137,20 @@ void Form::refresh_focus() {
   move_focus(nullptr);
 }
 
-void Form::tab(bool forward) {
+void Form::tab(Direction direction) {
   if (modal()) return;
+  const bool forward = direction == Direction::Forward;
   const auto count = controls_.size();
   if (count == 0) return;
   std::size_t start = forward ? count - 1 : 0;
   if (focus_ != nullptr) {
-    const auto here = std::find_if(controls_.begin(), controls_.end(),
-                                   [this](const auto& c) { return c.get() == focus_; });
+    const auto here = std::find(controls_.begin(), controls_.end(), focus_);
     start = static_cast<std::size_t>(here - controls_.begin());
   }
   for (std::size_t step = 1; step <= count; ++step) {
     const std::size_t i = forward ? (start + step) % count : (start + count - step) % count;
     if (controls_[i]->can_take_focus()) {
-      move_focus(controls_[i].get());
+      move_focus(controls_[i]);
       return;
     }
   }

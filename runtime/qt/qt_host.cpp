@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 
 namespace forms::qt {
 
@@ -32,15 +33,20 @@ int pixels(int twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
-Qt::Alignment alignment_for(int alignment) {
+int twips(int pixels) {
+  return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
+}
+
+Qt::Alignment alignment_for(Alignment alignment) {
   switch (alignment) {
-    case 1:
+    case Alignment::Left:
+      break;
+    case Alignment::Right:
       return Qt::AlignRight | Qt::AlignTop;
-    case 2:
+    case Alignment::Center:
       return Qt::AlignHCenter | Qt::AlignTop;
-    default:
-      return Qt::AlignLeft | Qt::AlignTop;
   }
+  return Qt::AlignLeft | Qt::AlignTop;
 }
 
 // A multi-line box that keeps MaxLength on typing and paste, a line break counting two.
@@ -195,30 +201,28 @@ void QtHost::build(Form& form) {
   window_->setFixedSize(pixels(form.table().width), pixels(form.table().height));
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
 
+  for (Timer* model : form.timers()) {
+    auto* timer = new QTimer(window_.get());
+    timer->setTimerType(Qt::PreciseTimer);
+    // Queued, so that the next tick can come while this one waits in a message box.
+    connect(timer, &QTimer::timeout, this, [this, model] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, model] {
+            trace(*model, TimerEvent::Tick);
+            form_->deliver_tick(*model);
+          },
+          Qt::QueuedConnection);
+    });
+    timers_[model] = timer;
+  }
   QWidget* previous = nullptr;
-  for (const auto& control : form.controls()) {
-    if (control->kind() == Kind::Timer) {
-      auto* timer = new QTimer(window_.get());
-      timer->setTimerType(Qt::PreciseTimer);
-      auto* model = static_cast<Timer*>(control.get());
-      // Queued, so that the next tick can come while this one waits in a message box.
-      connect(timer, &QTimer::timeout, this, [this, model] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, model] {
-              trace(*model, false);
-              form_->deliver_tick(*model);
-            },
-            Qt::QueuedConnection);
-      });
-      timers_[model] = timer;
-      continue;
-    }
+  for (Control* control : form.controls()) {
     QWidget* parent =
         control->container() != nullptr ? widget(*control->container()) : window_.get();
     QWidget* w = make_widget(*control, parent);
-    widgets_[control.get()] = w;
-    controls_[w] = control.get();
+    widgets_[control] = w;
+    controls_[w] = control;
     place(*control);
     if (!control->visible()) w->hide();
     w->setEnabled(control->enabled());
@@ -231,72 +235,46 @@ void QtHost::build(Form& form) {
   for (const auto& [model, timer] : timers_) {
     if (model->running()) {
       timer->start(model->interval());
-      trace(*model, true);
+      trace(*model, TimerEvent::Start);
     }
   }
   name_boxes();
 }
 
 void QtHost::name_boxes() {
-  // A screen reader names a text box by the label that stands before it: the nearest on its
-  // line to the left, else the nearest above. Dashed leaders say nothing, so they are passed over.
-  const auto says_something = [](const Label& label) {
-    return std::any_of(label.caption().begin(), label.caption().end(),
-                       [](char16_t c) { return c != u'-' && c != u' '; });
-  };
-  for (const auto& control : form_->controls()) {
-    if (control->kind() != Kind::TextBox) continue;
-    QWidget* box = widget(*control);
-    const QRect at(box->mapTo(window_.get(), QPoint(0, 0)), box->size());
-    QLabel* best = nullptr;
-    int best_distance = INT_MAX;
-    for (const auto& other : form_->controls()) {
-      if (other->kind() != Kind::Label || !says_something(static_cast<const Label&>(*other)))
-        continue;
-      auto* label = static_cast<QLabel*>(widget(*other));
-      const QRect l(label->mapTo(window_.get(), QPoint(0, 0)), label->size());
-      const bool same_line = l.top() < at.bottom() && l.bottom() > at.top();
-      int distance = INT_MAX;
-      if (same_line && l.left() < at.left()) {
-        distance = at.left() - l.right();
-      } else if (l.bottom() <= at.top() + 2 && l.left() < at.right()) {
-        distance = 10000 + at.top() - l.bottom();  // a line above counts after the same line
-      }
-      if (distance < best_distance) {
-        best_distance = distance;
-        best = label;
-      }
-    }
-    if (best != nullptr) {
-      best->setBuddy(box);
-      box->setAccessibleName(best->text());
-    }
+  // A screen reader names a text box by the label the model says stands before it.
+  for (const Control* control : form_->controls()) {
+    const auto* text_box = dynamic_cast<const TextBox*>(control);
+    const Label* named_by = text_box != nullptr ? text_box->named_by() : nullptr;
+    if (named_by == nullptr) continue;
+    auto* label = static_cast<QLabel*>(widget(*named_by));
+    label->setBuddy(widget(*text_box));
+    widget(*text_box)->setAccessibleName(label->text());
   }
 }
 
 QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
-  const Row& row = control.row();
   QWidget* w = nullptr;
-  switch (control.kind()) {
-    case Kind::Frame: {
+  if (dynamic_cast<const Frame*>(&control) != nullptr) {
+    {
       auto* frame = new QFrame(parent);
       frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
       w = frame;
-      break;
     }
-    case Kind::Label: {
-      const auto& label = static_cast<const Label&>(control);
+  } else if (const auto* label_model = dynamic_cast<const Label*>(&control)) {
+    {
+      const auto& label = *label_model;
       auto* l = new QLabel(parent);
       l->setTextFormat(Qt::PlainText);
-      l->setAlignment(alignment_for(row.other.alignment));
+      l->setAlignment(alignment_for(label.alignment()));
       // A fixed-size label breaks its caption into lines; an AutoSize one grows instead.
-      l->setWordWrap(!row.other.auto_size);
+      l->setWordWrap(!label.auto_size());
       l->setText(visible_caption(label.caption()));
       w = l;
-      break;
     }
-    case Kind::TextBox: {
-      auto& box = static_cast<TextBox&>(control);
+  } else if (auto* box_model = dynamic_cast<TextBox*>(&control)) {
+    {
+      auto& box = *box_model;
       if (box.multi_line()) {
         auto* edit = new BoxEdit(box, parent);
         edit->setPlainText(to_widget_text(box.text()));
@@ -314,35 +292,33 @@ QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
         });
         w = edit;
       }
-      break;
     }
-    case Kind::CommandButton: {
-      const auto& button = static_cast<const CommandButton&>(control);
+  } else if (auto* button_model = dynamic_cast<CommandButton*>(&control)) {
+    {
+      const auto& button = *button_model;
       auto* b = new QPushButton(to_qstring(button.caption()), parent);
       b->setAutoDefault(false);
       b->setFocusPolicy(Qt::StrongFocus);
-      auto& model = static_cast<CommandButton&>(control);
-      connect(b, &QPushButton::clicked, this, [this, &model] { pressed(model); });
+      connect(b, &QPushButton::clicked, this, [this, button_model] { pressed(*button_model); });
       w = b;
-      break;
     }
-    case Kind::Timer:
-      break;
+  } else {
+    throw std::logic_error("no view for " + control.full_name());
   }
   w->setObjectName(QString::fromStdString(control.full_name()));
-  w->setFont(font_for(row.font));
+  w->setFont(font_for(control.font()));
   return w;
 }
 
 void QtHost::place(const Control& control) {
   QWidget* w = widget(control);
-  const Place& p = control.row().place;
+  const Place& p = control.place();
   QSize size(pixels(p.width), pixels(p.height));
-  if (control.kind() == Kind::Label && control.row().other.auto_size) {
-    // The label grows to its caption, never below the size the table gives it.
+  if (const auto* model = dynamic_cast<const Label*>(&control)) {
     const auto* label = static_cast<QLabel*>(w);
     const QSize text = QFontMetrics(label->font()).size(0, label->text());
-    size = size.expandedTo(text);
+    const Place grown = model->size_for({0, 0, twips(text.width()), twips(text.height())});
+    size = QSize(pixels(grown.width), pixels(grown.height));
   }
   w->setGeometry(pixels(p.left), pixels(p.top), size.width(), size.height());
   fit_caption(control);
@@ -361,7 +337,9 @@ void QtHost::fit_caption(const Control& control) {
       return need <= w->width() ? 1.0 : static_cast<double>(w->width() - 8) / (need - 8);
     }
     const auto* label = qobject_cast<QLabel*>(w);
-    if (label == nullptr || control.row().other.auto_size || label->text().isEmpty()) return 1.0;
+    const auto* model = dynamic_cast<const Label*>(&control);
+    if (label == nullptr || model == nullptr || model->auto_size() || label->text().isEmpty())
+      return 1.0;
     const QRect need = metrics.boundingRect(QRect(0, 0, w->width(), 100000),
                                             Qt::TextWordWrap | label->alignment(), label->text());
     if (need.width() <= w->width() && need.height() <= w->height()) return 1.0;
@@ -370,7 +348,7 @@ void QtHost::fit_caption(const Control& control) {
   };
   // Each stretch tried loads a face of its own at start-up, so guess it from the overflow and
   // step down only if the guess falls short.
-  QFont font = font_for(control.row().font);
+  QFont font = font_for(control.font());
   constexpr int kNarrowest = 70;
   const auto stretch_of = [](const QFont& f) { return f.stretch() > 0 ? f.stretch() : 100; };
   for (double ratio = shrink(font); ratio < 1.0 && stretch_of(font) > kNarrowest;
@@ -387,11 +365,13 @@ void QtHost::changed(const Control& control, Property property) {
   const bool was_syncing = syncing_;
   syncing_ = true;
   switch (property) {
-    case Property::Caption:
-      static_cast<QLabel*>(w)->setText(
-          visible_caption(static_cast<const Label&>(control).caption()));
+    case Property::Caption: {
+      const Text& caption = static_cast<const Captioned&>(control).caption();
+      if (auto* label = qobject_cast<QLabel*>(w)) label->setText(visible_caption(caption));
+      if (auto* button = qobject_cast<QPushButton*>(w)) button->setText(to_qstring(caption));
       place(control);
       break;
+    }
     case Property::Text: {
       const auto& box = static_cast<const TextBox&>(control);
       if (auto* edit = dynamic_cast<BoxEdit*>(w)) {
@@ -436,19 +416,19 @@ void QtHost::timer_changed(Timer& timer) {
   if (it == timers_.end()) return;
   if (timer.running()) {
     it->second->start(timer.interval());
-    trace(timer, true);
+    trace(timer, TimerEvent::Start);
   } else {
     it->second->stop();
   }
 }
 
 // "start NAME INTERVAL MS" or "tick NAME MS", MS on the monotonic clock.
-void QtHost::trace(const Timer& timer, bool start) {
+void QtHost::trace(const Timer& timer, TimerEvent event) {
   if (!trace_) return;
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
           .count();
-  if (start) {
+  if (event == TimerEvent::Start) {
     std::fprintf(trace_.get(), "start %s %d %.3f\n", timer.full_name().c_str(),
                  static_cast<int>(timer.interval()), ms);
   } else {
@@ -495,7 +475,8 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     const bool plain = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
     if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
       // The model's tab order holds, not Qt's focus chain.
-      form_->tab(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+      form_->tab(back ? Direction::Backward : Direction::Forward);
       return true;
     }
   } else if (event->type() == QEvent::FocusIn) {

@@ -57,7 +57,8 @@ class QtHost final : public QObject, public Host {
   void give_back_activation();
   void user_edited(TextBox& box, const Text& text);
   void pressed(CommandButton& button);
-  void trace(const Timer& timer, bool start);
+  enum class TimerEvent { Start, Tick };
+  void trace(const Timer& timer, TimerEvent event);
 
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }

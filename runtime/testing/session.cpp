@@ -26,21 +26,20 @@ Control& Session::control(std::string_view name) const {
   return *c;
 }
 
-TextBox* Session::focused_box() const {
-  Control* c = form_->focus();
-  if (c == nullptr || c->kind() != Kind::TextBox || form_->modal()) return nullptr;
-  return static_cast<TextBox*>(c);
+TextBox* Session::focused_text_box() const {
+  if (form_->modal()) return nullptr;
+  return dynamic_cast<TextBox*>(form_->focus());
 }
 
-EditResult Session::edit(TextBox& box, Text text, EditOrigin origin) {
+EditResult Session::edit(TextBox& text_box, Text text, EditOrigin origin) {
   const std::size_t caret = text.size();
-  return form_->user_edit(box, {std::move(text), origin, caret});
+  return form_->user_edit(text_box, {std::move(text), origin, caret});
 }
 
 bool Session::type(const Text& keys) {
   bool all = true;
   for (const char16_t key : keys) {
-    TextBox* box = focused_box();
+    TextBox* box = focused_text_box();
     if (box == nullptr) return false;
     // Enter is a line break; a one-line box keeps nothing of it.
     const Text piece = key == kCr || key == kLf ? Text(u"\r\n") : Text(1, key);
@@ -49,18 +48,18 @@ bool Session::type(const Text& keys) {
   return all;
 }
 
-bool Session::type_into(std::string_view box, const Text& keys) {
-  return click_into(box) && type(keys);
+bool Session::type_into(std::string_view text_box, const Text& keys) {
+  return click_into(text_box) && type(keys);
 }
 
 bool Session::paste(const Text& text) {
-  TextBox* box = focused_box();
+  TextBox* box = focused_text_box();
   if (box == nullptr) return false;
   return edit(*box, box->text() + text, EditOrigin::Pasted).changed;
 }
 
 bool Session::clear() {
-  TextBox* box = focused_box();
+  TextBox* box = focused_text_box();
   if (box == nullptr) return false;
   edit(*box, Text(), EditOrigin::Typed);
   return true;
@@ -71,12 +70,12 @@ bool Session::click_into(std::string_view name) {
 }
 
 bool Session::press(std::string_view name) {
-  Control& c = control(name);
-  return c.kind() == Kind::CommandButton && form_->user_press(static_cast<CommandButton&>(c));
+  auto* button = dynamic_cast<CommandButton*>(&control(name));
+  return button != nullptr && form_->user_press(*button);
 }
 
-void Session::tab(bool forward) {
-  form_->tab(forward);
+void Session::tab(Direction direction) {
+  form_->tab(direction);
 }
 
 void Session::advance(std::int64_t ms) {
@@ -96,7 +95,7 @@ void Session::advance(std::int64_t ms) {
 
 std::vector<Text> Session::messages() const {
   std::vector<Text> out;
-  for (const Box& box : boxes_) {
+  for (const MessageBox& box : message_boxes_) {
     if (box.error == 0) out.push_back(box.text);
   }
   return out;
@@ -104,30 +103,22 @@ std::vector<Text> Session::messages() const {
 
 std::vector<int> Session::errors() const {
   std::vector<int> out;
-  for (const Box& box : boxes_) {
+  for (const MessageBox& box : message_boxes_) {
     if (box.error != 0) out.push_back(box.error);
   }
   return out;
 }
 
 Text Session::caption(std::string_view name) const {
-  const Control& c = control(name);
-  switch (c.kind()) {
-    case Kind::Label:
-      return static_cast<const Label&>(c).caption();
-    case Kind::CommandButton:
-      return static_cast<const CommandButton&>(c).caption();
-    case Kind::Frame:
-      return static_cast<const Frame&>(c).caption();
-    default:
-      throw std::invalid_argument(std::string(name) + " has no caption");
-  }
+  const auto* captioned = dynamic_cast<const Captioned*>(&control(name));
+  if (captioned == nullptr) throw std::invalid_argument(std::string(name) + " has no caption");
+  return captioned->caption();
 }
 
 Text Session::text(std::string_view name) const {
-  const Control& c = control(name);
-  if (c.kind() != Kind::TextBox) throw std::invalid_argument(std::string(name) + " is no box");
-  return static_cast<const TextBox&>(c).text();
+  const auto* text_box = dynamic_cast<const TextBox*>(&control(name));
+  if (text_box == nullptr) throw std::invalid_argument(std::string(name) + " is no text box");
+  return text_box->text();
 }
 
 bool Session::enabled(std::string_view name) const {
@@ -161,18 +152,18 @@ void Session::timer_changed(Timer& timer) {
   }
 }
 
-void Session::open_box(Box box) {
-  boxes_.push_back(box);
-  if (on_box_) on_box_(*this, box);
+void Session::open_message_box(MessageBox box) {
+  message_boxes_.push_back(box);
+  if (on_message_box_) on_message_box_(*this, box);
 }
 
 void Session::message_box(const Text& message) {
-  open_box({message, 0});
+  open_message_box({message, 0});
 }
 
 void Session::report_error(const RuntimeError& error) {
   // The error box is modal too: the form takes no input while it is open.
-  open_box({from_utf8(error_message(error)), error.number()});
+  open_message_box({from_utf8(error_message(error)), error.number()});
 }
 
 }  // namespace forms::testing

@@ -2,6 +2,7 @@
 
 #include <forms/testing.hpp>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,24 +14,20 @@ using forms::testing::Session;
 // A small form that exercises the model: two boxes, buttons (one hidden), a frame, a timer.
 struct Probe {
   static FormTable form_table() {
-    using enum Kind;
     FormTable t{.caption = u"Prueba", .width = 4000, .height = 3000};
+    const TextBox::Options four_lines{.multi_line = true, .max_length = 4};
+    // clang-format off
     t.rows = {
-        {"lblTitulo", Label, "Form1", u"TITULO", {0, 0, 1000, 300}, {}, {}},
-        {"txtUno", TextBox, "Form1", u"", {0, 300, 1000, 300}, {}, {.max_length = 3}},
-        {"txtDos",
-         TextBox,
-         "Form1",
-         u"",
-         {0, 600, 1000, 600},
-         {},
-         {.multi_line = true, .max_length = 4}},
-        {"cmdA", CommandButton, "Form1", u"A", {0, 1200, 1000, 300}, {}, {}},
-        {"cmdOculto", CommandButton, "Form1", u"", {0, 1500, 1000, 300}, {}, {}},
-        {"fraCaja", Frame, "Form1", u"", {1000, 0, 2000, 2000}, {}, {}},
-        {"cmdB", CommandButton, "fraCaja", u"B", {100, 100, 1000, 300}, {}, {}},
-        {"Timer1", Timer, "Form1", u"", {}, {}, {}},
+      label("lblTitulo", "Form1", u"TITULO", {0, 0, 1000, 300}),
+      text_box("txtUno", "Form1", u"", {0, 300, 1000, 300}, {}, {.max_length = 3}),
+      text_box("txtDos", "Form1", u"", {0, 600, 1000, 600}, {}, four_lines),
+      button("cmdA", "Form1", u"A", {0, 1200, 1000, 300}),
+      button("cmdOculto", "Form1", u"", {0, 1500, 1000, 300}),
+      frame("fraCaja", "Form1", u"", {1000, 0, 2000, 2000}),
+      button("cmdB", "fraCaja", u"B", {100, 100, 1000, 300}),
+      timer("Timer1", "Form1"),
     };
+    // clang-format on
     return t;
   }
 
@@ -125,9 +122,9 @@ TEST_F(Model, TabFollowsTheTableAndPassesOverWhatCannotTakeTheFocus) {
     seen.push_back(s->focus());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"txtDos", "cmdA", "cmdB", "txtUno", "txtDos"}));
-  s->tab(false);
+  s->tab(Direction::Backward);
   EXPECT_EQ(s->focus(), "txtUno");
-  s->tab(false);
+  s->tab(Direction::Backward);
   EXPECT_EQ(s->focus(), "cmdB");
 
   // Hiding the frame hides what it holds.
@@ -211,7 +208,7 @@ TEST_F(Model, TimerTicksAtItsCadenceAndTheSameIntervalDoesNotRestartIt) {
   s->advance(1000);
   EXPECT_EQ(probe->ticks.back(), 9000);
   EXPECT_EQ(probe->ticks.size(), 5u);
-  t.set_timer_enabled(false);
+  t.set_enabled(false);
   s->advance(5000);
   EXPECT_EQ(probe->ticks.size(), 5u);
 }
@@ -223,7 +220,7 @@ TEST_F(Model, TicksGoOnWhileABoxIsOpenAndAnErrorInATickStopsItsTimer) {
     if (n == 1) f.message_box(u"abierto");
     if (n == 4) raise_overflow();
   };
-  s->on_box([](Session& session, const forms::testing::Box& box) {
+  s->on_message_box([](Session& session, const forms::testing::MessageBox& box) {
     if (box.error == 0) {
       EXPECT_FALSE(session.type_into("txtUno", u"x"));  // no input under a modal box
       session.advance(2000);
@@ -428,14 +425,14 @@ TEST_F(Model, NoUserActionIsTakenWhileABoxIsOpen) {
   Form& f = s->form();
   probe->action = [&f] { f.message_box(u"abierto"); };
   bool ran = false;
-  s->on_box([&](Session&, const forms::testing::Box&) {
+  s->on_message_box([&](Session&, const forms::testing::MessageBox&) {
     ran = true;
     const EditResult r = f.user_edit(f.text_box("txtUno"), {u"x", EditOrigin::Pasted});
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(r.text, Text(u""));
     EXPECT_FALSE(f.user_press(probe->cmdA));
     EXPECT_FALSE(f.user_focus(f.text_box("txtUno")));
-    f.tab(true);
+    f.tab(Direction::Forward);
     EXPECT_EQ(s->focus(), "cmdA");
   });
   s->press("cmdA");
@@ -453,7 +450,7 @@ TEST_F(Model, ATickThatComesAfterItsTimerStoppedIsDropped) {
   t.set_interval(0);
   s->form().deliver_tick(t);
   t.set_interval(100);
-  t.set_timer_enabled(false);
+  t.set_enabled(false);
   s->form().deliver_tick(t);
   EXPECT_EQ(probe->ticks.size(), 1u);
 }
@@ -462,8 +459,8 @@ TEST(ControlArray, ItemOutsideTheArrayIsError9) {
   struct P {
     static FormTable form_table() {
       FormTable t{.width = 1000, .height = 1000};
-      t.rows.push_back({Name("Label6", 0), Kind::Label, "Form1", u"", {}, {}, {}});
-      t.rows.push_back({Name("Label6", 1), Kind::Label, "Form1", u"", {}, {}, {}});
+      t.rows = {label(Name("Label6", 0), "Form1", u"", {}),
+                label(Name("Label6", 1), "Form1", u"", {})};
       return t;
     }
     explicit P(Form& form) : labels(form.labels("Label6")) {}
@@ -478,6 +475,68 @@ TEST(ControlArray, ItemOutsideTheArrayIsError9) {
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), 9);
+  }
+}
+
+// Opens a table with no program bound: for what the table alone decides.
+std::unique_ptr<Session> open_table(FormTable table) {
+  return std::make_unique<Session>(std::move(table),
+                                   [](Form& /*form*/) { return std::shared_ptr<void>(); });
+}
+
+TEST(TextBoxName, IsTheLabelBeforeItOnItsLineElseTheNearestAbove) {
+  FormTable t{.width = 6000, .height = 3000};
+  // clang-format off
+  t.rows = {
+    label("lblNombre", "Form1", u"NOMBRE", {0, 0, 900, 300}),
+    text_box("txtArriba", "Form1", u"", {0, 400, 1000, 300}),
+    label("lblEdad", "Form1", u"EDAD", {0, 800, 600, 300}),
+    label("lblGuion", "Form1", u"- -", {700, 800, 250, 300}),
+    text_box("txtLinea", "Form1", u"", {1000, 800, 1000, 300}),
+    label("lblDerecha", "Form1", u"DERECHA", {2100, 800, 900, 300}),
+    frame("fraDatos", "Form1", u"", {3000, 0, 900, 2000}),
+    label("lblDentro", "fraDatos", u"DENTRO", {100, 100, 700, 300}),
+    text_box("txtFuera", "Form1", u"", {4000, 100, 800, 300}),
+  };
+  // clang-format on
+  const auto s = open_table(std::move(t));
+  const struct {
+    const char* box;
+    const char* label;
+  } cases[] = {
+      {"txtArriba", "lblNombre"},  // nothing on its line: the label above
+      {"txtLinea", "lblEdad"},     // a dashed leader says nothing; one to the right is after it
+      {"txtFuera", "lblDentro"},   // a label in a frame, measured in the window
+  };
+  for (const auto& c : cases) {
+    const Label* named_by = s->form().text_box(c.box).named_by();
+    ASSERT_NE(named_by, nullptr) << c.box;
+    EXPECT_EQ(named_by->full_name(), c.label) << c.box;
+  }
+}
+
+TEST(LabelSize, AnAutoSizeLabelGrowsToItsCaptionAndNeverShrinksBelowItsTable) {
+  FormTable t{.width = 3000, .height = 3000};
+  t.rows = {label("lblCrece", "Form1", u"", {0, 0, 1000, 300}, {}, {.auto_size = true}),
+            label("lblFija", "Form1", u"", {0, 400, 1000, 300})};
+  const auto s = open_table(std::move(t));
+  const Label& grows = s->form().label("lblCrece");
+  const Label& fixed = s->form().label("lblFija");
+  const struct {
+    const Label& label;
+    Place caption;
+    int width;
+    int height;
+  } cases[] = {
+      {grows, {0, 0, 1500, 200}, 1500, 300},  // wider: grows; lower: keeps its height
+      {grows, {0, 0, 500, 450}, 1000, 450},
+      {grows, {0, 0, 200, 100}, 1000, 300},
+      {fixed, {0, 0, 1500, 450}, 1000, 300},  // without AutoSize, the table's size
+  };
+  for (const auto& c : cases) {
+    const Place size = c.label.size_for(c.caption);
+    EXPECT_EQ(size.width, c.width) << c.label.name() << " " << c.caption.width;
+    EXPECT_EQ(size.height, c.height) << c.label.name() << " " << c.caption.height;
   }
 }
 

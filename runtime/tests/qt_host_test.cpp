@@ -18,30 +18,22 @@ using namespace forms;
 namespace {
 
 FormTable probe_table() {
-  using enum Kind;
   FormTable t{.caption = u"Prueba", .width = 6000, .height = 4500};
+  const Font font = sans(12);
+  const Font bold = sans(12, kBold);
+  const TextBox::Options five{.multi_line = true, .max_length = 5};
+  // clang-format off
   t.rows = {
-      {"fraMarco", Frame, "Form1", u"", {150, 150, 5700, 4200}, {}, {}},
-      {"lblTitulo",
-       Label,
-       "fraMarco",
-       u"TITULO",
-       {150, 150, 1500, 300},
-       sans(12, kBold),
-       {.auto_size = true}},
-      {"txtUno", TextBox, "fraMarco", u"", {1800, 150, 1500, 450}, sans(12), {.max_length = 3}},
-      {"txtDos",
-       TextBox,
-       "fraMarco",
-       u"",
-       {150, 750, 3000, 900},
-       sans(12),
-       {.multi_line = true, .max_length = 5}},
-      {"txtTres", TextBox, "fraMarco", u"", {3300, 750, 2250, 900}, sans(12), {.multi_line = true}},
-      {"cmdA", CommandButton, "fraMarco", u"ACEPTAR", {150, 1800, 1500, 450}, sans(12), {}},
-      {"cmdB", CommandButton, "fraMarco", u"B", {1800, 1800, 1500, 450}, sans(12), {}},
-      {"Timer1", Timer, "Form1", u"", {}, {}, {}},
+    frame("fraMarco", "Form1", u"", {150, 150, 5700, 4200}),
+    label("lblTitulo", "fraMarco", u"TITULO", {150, 150, 1500, 300}, bold, {.auto_size = true}),
+    text_box("txtUno", "fraMarco", u"", {1800, 150, 1500, 450}, font, {.max_length = 3}),
+    text_box("txtDos", "fraMarco", u"", {150, 750, 3000, 900}, font, five),
+    text_box("txtTres", "fraMarco", u"", {3300, 750, 2250, 900}, font, {.multi_line = true}),
+    button("cmdA", "fraMarco", u"ACEPTAR", {150, 1800, 1500, 450}, font),
+    button("cmdB", "fraMarco", u"B", {1800, 1800, 1500, 450}, font),
+    timer("Timer1", "Form1"),
   };
+  // clang-format on
   return t;
 }
 

@@ -3,8 +3,8 @@
 // all. Link forms_programs; a program added to FORMS_PROGRAMS appears here with no other
 // change.
 
+#include <forms/form.hpp>
 #include <forms/program.hpp>
-#include <forms/table.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +25,15 @@ std::span<const Program> all();
 // The one named name, or nullptr.
 const Program* find(std::string_view name);
 
-// The full names ("txtNumero", "Label14(3)") of a table's controls of one kind, in tab order.
-std::vector<std::string> controls(const forms::FormTable& table, forms::Kind kind);
+// The full names ("txtNumero", "Label14(3)") of a table's controls for which `is` holds, in
+// tab order.
+std::vector<std::string> controls(const forms::FormTable& table, bool (*is)(const forms::Control&));
+
+// Those of one kind: controls<forms::TextBox>(table).
+template <class Kind>
+std::vector<std::string> controls(const forms::FormTable& table) {
+  return controls(table,
+                  [](const forms::Control& c) { return dynamic_cast<const Kind*>(&c) != nullptr; });
+}
 
 }  // namespace programs

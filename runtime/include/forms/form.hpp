@@ -2,127 +2,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "forms/command_button.hpp"
+#include "forms/control.hpp"
 #include "forms/edit.hpp"
-#include "forms/host.hpp"
-#include "forms/table.hpp"
-#include "forms/values.hpp"
+#include "forms/frame.hpp"
+#include "forms/label.hpp"
+#include "forms/text_box.hpp"
+#include "forms/timer.hpp"
 
 namespace forms {
 
-class Form;
-using Handler = std::function<void()>;
-
-class Control {
- public:
-  Control(Form& form, const Row& row, Control* container);
-  virtual ~Control() = default;
-  Control(const Control&) = delete;
-  Control& operator=(const Control&) = delete;
-
-  const Row& row() const { return row_; }
-  Kind kind() const { return row_.kind; }
-  const std::string& name() const { return row_.name.base; }
-  int index() const { return row_.name.index; }
-  // "Label14(3)" for an array element, else the name.
-  std::string full_name() const;
-  Control* container() const { return container_; }
-
-  bool visible() const { return visible_; }
-  void set_visible(bool visible);
-  bool enabled() const { return enabled_; }
-  void set_enabled(bool enabled);
-  // Visible itself and inside visible frames.
-  bool shown() const;
-  bool can_take_focus() const;
-  bool has_focus() const;
-  // Error 5 when the control cannot take the focus.
-  void set_focus();
-
- protected:
-  Form& form() const { return form_; }
-
- private:
-  Form& form_;
-  const Row& row_;
-  Control* container_;
-  bool visible_ = true;
-  bool enabled_ = true;
-};
-
-class Label : public Control {
- public:
-  Label(Form& form, const Row& row, Control* container);
-  const Text& caption() const { return caption_; }
-  void set_caption(Text caption);
-
- private:
-  Text caption_;
-};
-
-class Frame : public Control {
- public:
-  using Control::Control;
-  const Text& caption() const { return row().caption; }
-};
-
-class TextBox : public Control {
- public:
-  TextBox(Form& form, const Row& row, Control* container);
-  const Text& text() const { return text_; }
-  // Raises Change inside the set when the text really changes.
-  void set_text(Text text);
-  std::int32_t max_length() const { return max_length_; }
-  // 0 is no limit; below 0 raises error 5 and keeps the limit in force.
-  void set_max_length(std::int32_t max_length);
-  bool multi_line() const { return row().other.multi_line; }
-  void on_change(Handler handler) { on_change_ = std::move(handler); }
-
-  // How many more characters the limit lets in, after replacing `replaced` of them; -1: no limit.
-  std::int64_t room(std::int64_t replaced = 0) const;
-  // Clipboard text as this box takes it in place of `replaced` characters: line breaks as CR LF
-  // in a multi-line box, the first line in a one-line box, cut to the room left, a line break
-  // whole or not at all.
-  Text fit_paste(const Text& clipboard, std::int64_t replaced = 0) const;
-
- private:
-  Text text_;
-  std::int32_t max_length_;
-  Handler on_change_;
-};
-
-class CommandButton : public Control {
- public:
-  using Control::Control;
-  const Text& caption() const { return row().caption; }
-  // Setting Value true raises Click inside the set, on a hidden or disabled button too.
-  void set_value(bool value);
-  void on_click(Handler handler) { on_click_ = std::move(handler); }
-
- private:
-  Handler on_click_;
-};
-
-class Timer : public Control {
- public:
-  using Control::Control;
-  std::int32_t interval() const { return interval_; }
-  // Setting the value it already has changes nothing, so the cadence holds.
-  void set_interval(std::int32_t interval);
-  bool timer_enabled() const { return timer_enabled_; }
-  void set_timer_enabled(bool enabled);
-  bool running() const { return timer_enabled_ && interval_ > 0; }
-  void on_timer(Handler handler) { on_timer_ = std::move(handler); }
-  void tick();
-
- private:
-  std::int32_t interval_ = 0;
-  bool timer_enabled_ = true;
-  Handler on_timer_;
-};
+// Which way the focus moves through the tab order.
+enum class Direction { Forward, Backward };
 
 // Elements of a control array, reached through Item(index).
 template <class C>
@@ -152,16 +48,20 @@ class Form {
   const Text& caption() const { return table_.caption; }
   Host& host() const { return host_; }
 
-  Label& label(std::string_view name, int index = -1) const;
+  // index: the element of a control array.
+  Label& label(std::string_view name, std::optional<int> index = std::nullopt) const;
   TextBox& text_box(std::string_view name) const;
   CommandButton& button(std::string_view name) const;
   Frame& frame(std::string_view name) const;
   Timer& timer(std::string_view name) const;
   ControlArray<Label> labels(std::string_view name) const;
-  // By full name, "txtNumero" or "Label14(3)"; nullptr if none.
+  // A control by full name, "txtNumero" or "Label14(3)"; nullptr if none.
   Control* find(std::string_view full_name) const;
-  // In tab order.
-  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+  // Every row's object, in table order.
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The controls, in tab order.
+  const std::vector<Control*>& controls() const { return controls_; }
+  const std::vector<Timer*>& timers() const { return timers_; }
 
   void on_load(Handler handler) { on_load_ = std::move(handler); }
   // Raises Load, then gives the focus to the first control that can take it.
@@ -183,7 +83,7 @@ class Form {
   // every path keeps the same rules; each refuses while a message box is open.
   //
   // Tab (forward) or Shift+Tab: the next control in tab order that can take the focus.
-  void tab(bool forward);
+  void tab(Direction direction);
   // A click into a control, or any other way the user puts the focus on it; whether it took it.
   bool user_focus(Control& control);
   // A click on a button, Space or Enter on it: it takes the focus, then its Click runs.
@@ -199,7 +99,7 @@ class Form {
  private:
   friend class Control;
   template <class C>
-  C& get(std::string_view name, int index, Kind kind) const;
+  C& get(std::string_view name, std::optional<int> index = std::nullopt) const;
   void move_focus(Control* control);
   void report(const RuntimeError& error);
   // Runs a modal box: the form takes no input until it returns.
@@ -209,7 +109,9 @@ class Form {
 
   FormTable table_;
   Host& host_;
-  std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<Control*> controls_;
+  std::vector<Timer*> timers_;
   Handler on_load_;
   Control* focus_ = nullptr;
   bool started_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,7 +10,9 @@
 
 namespace forms {
 
-enum class Kind { Frame, Label, TextBox, CommandButton, Timer };
+class Component;
+class Control;
+class Form;
 
 // Twips: 1/1440 inch, 15 to a pixel at 96 dpi.
 struct Place {
@@ -34,30 +39,29 @@ inline Font sans(double points, int weight = kNormal) {
   return {"Sans Serif", points, weight};
 }
 
-struct Other {
-  int alignment = 0;  // 0 left, 1 right, 2 centre
-  bool auto_size = false;
-  bool multi_line = false;
-  int max_length = 0;  // 0: no limit
-};
+// How a caption stands in its control.
+enum class Alignment { Left, Right, Center };
 
 // A control's name and, for an element of a control array, its index.
 struct Name {
-  Name(const char* base) : base(base) {}  // NOLINT(google-explicit-constructor)
+  Name(const char* base) : base(base) {}             // NOLINT(google-explicit-constructor)
+  Name(std::string base) : base(std::move(base)) {}  // NOLINT(google-explicit-constructor)
   Name(std::string base, int index) : base(std::move(base)), index(index) {}
   std::string base;
-  int index = -1;
+  std::optional<int> index;  // none: not an element of an array
 };
 
-// One row of a form table: one control. Rows stand in tab order.
+// One row of a form table: a control or a timer, as its kind's row helper writes it
+// (label(), text_box(), button(), frame(), timer()). Rows stand in tab order.
 struct Row {
+  // Makes the model's object for the row, with the options of its kind.
+  using Make = std::function<std::unique_ptr<Component>(Form&, const Row&, Control* container)>;
+
   Name name;
-  Kind kind;
   std::string container;  // the form's name or a frame's
-  Text caption;           // caption, or a text box's initial text
   Place place;
   Font font;
-  Other other;
+  Make make;
 };
 
 struct FormTable {

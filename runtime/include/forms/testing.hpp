@@ -15,7 +15,7 @@
 namespace forms::testing {
 
 // A message box as the user saw it: the program's own (error 0) or a run-time error's.
-struct Box {
+struct MessageBox {
   Text text;
   int error = 0;
 };
@@ -33,14 +33,14 @@ class Session final : private Host {
 
   Form& form() { return *form_; }
 
-  // The user. Every action is refused while a box is open or where a user could not act;
+  // The user. Every action is refused while a message box is open or where a user could not act;
   // each returns whether it was taken.
   // Every edit goes through Form::user_edit, as the Qt host's do.
-  // Keys into the focused box at its end: '\r' or '\n' is Enter (a CR LF line break in a
-  // multi-line box, nothing in a one-line box); whether every key was taken.
+  // Keys into the focused text box at its end: '\r' or '\n' is Enter (a CR LF line break in a
+  // multi-line text box, nothing in a one-line one); whether every key was taken.
   bool type(const Text& keys);
-  bool type_into(std::string_view box, const Text& keys);
-  // A paste into the focused box at its end, cut to what MaxLength lets in; whether any of it
+  bool type_into(std::string_view text_box, const Text& keys);
+  // A paste into the focused text box at its end, cut to what MaxLength lets in; whether any of it
   // got in.
   bool paste(const Text& text);
   // Select all and delete.
@@ -48,22 +48,24 @@ class Session final : private Host {
   bool click_into(std::string_view control);
   // A click on a button: it takes the focus, then its Click runs.
   bool press(std::string_view button);
-  void tab(bool forward = true);
+  void tab(Direction direction = Direction::Forward);
 
   // The virtual clock, in milliseconds; ticks fire in time order.
   void advance(std::int64_t ms);
   std::int64_t now() const { return now_; }
 
-  // Runs while a box is open, before the user closes it.
-  void on_box(std::function<void(Session&, const Box&)> hook) { on_box_ = std::move(hook); }
-  const std::vector<Box>& boxes() const { return boxes_; }
+  // Runs while a message box is open, before the user closes it.
+  void on_message_box(std::function<void(Session&, const MessageBox&)> hook) {
+    on_message_box_ = std::move(hook);
+  }
+  const std::vector<MessageBox>& message_boxes() const { return message_boxes_; }
   std::vector<Text> messages() const;  // the program's own
   std::vector<int> errors() const;     // run-time error numbers, in order
-  void forget_boxes() { boxes_.clear(); }
+  void forget_message_boxes() { message_boxes_.clear(); }
 
   // What the user sees. Names are full names: "txtNumero", "Label14(3)".
   Text caption(std::string_view label) const;
-  Text text(std::string_view box) const;
+  Text text(std::string_view text_box) const;
   bool enabled(std::string_view control) const;
   bool visible(std::string_view control) const;  // shown on screen
   std::string focus() const;                     // "" when nothing has it
@@ -76,17 +78,17 @@ class Session final : private Host {
   void timer_changed(Timer& timer) override;
   void message_box(const Text& message) override;
   void report_error(const RuntimeError& error) override;
-  void open_box(Box box);
+  void open_message_box(MessageBox box);
   Control& control(std::string_view name) const;
-  TextBox* focused_box() const;
-  EditResult edit(TextBox& box, Text text, EditOrigin origin);
+  TextBox* focused_text_box() const;
+  EditResult edit(TextBox& text_box, Text text, EditOrigin origin);
 
   std::unique_ptr<Form> form_;
   std::shared_ptr<void> program_;
   std::int64_t now_ = 0;
   std::map<Timer*, std::int64_t> due_;
-  std::function<void(Session&, const Box&)> on_box_;
-  std::vector<Box> boxes_;
+  std::function<void(Session&, const MessageBox&)> on_message_box_;
+  std::vector<MessageBox> message_boxes_;
 };
 
 }  // namespace forms::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "forms/control.hpp"
+
+namespace forms {
+
+// A caption the program writes and the user only reads.
+class Label final : public Captioned {
+ public:
+  struct Options {
+    // Alignment: Left.
+    Alignment alignment = Alignment::Left;
+    // AutoSize: false. True: grows to its caption, never below the table's size.
+    bool auto_size = false;
+  };
+  Label(Form& form, const Row& row, Control* container, Text caption, Options options);
+  Alignment alignment() const { return options_.alignment; }
+  bool auto_size() const { return options_.auto_size; }
+  // Its size, in twips, for a caption the host measured at `caption` (width, height): the
+  // table's size, grown to the caption when AutoSize is on.
+  Place size_for(Place caption) const;
+  // Whether it reads as words: dashed leaders and blanks say nothing to a listener.
+  bool says_something() const;
+
+ private:
+  Options options_;
+};
+
+// The row of a label: name, container, caption, place, font, options.
+inline Row label(Name name, std::string container, Text caption, Place place, Font font = {},
+                 Label::Options options = {}) {
+  return kind_row<Label>(std::move(name), std::move(container), place, std::move(font),
+                         std::move(caption), options);
+}
+
+}  // namespace forms

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "forms/control.hpp"
+
+namespace forms {
+
+class Label;
+
+// Takes the focus and the user's typing; a change of its text raises Change.
+class TextBox final : public Control {
+ public:
+  struct Options {
+    // MultiLine: false. True: takes line breaks, held as CR LF.
+    bool multi_line = false;
+    // MaxLength: 0, no limit.
+    std::int32_t max_length = 0;
+  };
+  TextBox(Form& form, const Row& row, Control* container, Text text, Options options);
+  bool takes_focus() const override { return true; }
+  // Text: as the table gives it.
+  const Text& text() const { return text_; }
+  // Raises Change inside the set when the text really changes.
+  void set_text(Text text);
+  std::int32_t max_length() const { return max_length_; }
+  // 0 is no limit; below 0 raises error 5 and keeps the limit in force.
+  void set_max_length(std::int32_t max_length);
+  bool multi_line() const { return multi_line_; }
+  void on_change(Handler handler) { on_change_ = std::move(handler); }
+
+  // How many more characters the limit lets in, after replacing `replaced` of them; -1: no limit.
+  std::int64_t room(std::int64_t replaced = 0) const;
+  // Clipboard text as this box takes it in place of `replaced` characters: line breaks as CR LF
+  // in a multi-line box, the first line in a one-line box, cut to the room left, a line break
+  // whole or not at all.
+  Text fit_paste(const Text& clipboard, std::int64_t replaced = 0) const;
+
+  // The label that names it to a screen reader: the nearest that says something on its line to
+  // the left, else the nearest above; nullptr if none.
+  const Label* named_by() const;
+
+ private:
+  Text text_;
+  std::int32_t max_length_;
+  bool multi_line_;
+  Handler on_change_;
+};
+
+// The row of a text box: name, container, first text, place, font, options.
+inline Row text_box(Name name, std::string container, Text text, Place place, Font font = {},
+                    TextBox::Options options = {}) {
+  return kind_row<TextBox>(std::move(name), std::move(container), place, std::move(font),
+                           std::move(text), options);
+}
+
+}  // namespace forms

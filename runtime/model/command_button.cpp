@@ -1,0 +1,11 @@
+#include "forms/command_button.hpp"
+
+#include "forms/form.hpp"
+
+namespace forms {
+
+void CommandButton::set_value(bool value) {
+  if (value && on_click_) on_click_();
+}
+
+}  // namespace forms
