@@ -14,6 +14,8 @@ FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A virtual display and the accessibility bus, for the screen-reader tests.
 FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
+# The screen reader itself, a window manager for it to follow the focus, and keys sent to X.
+FORMS_TEST_PACKAGES+=(orca metacity xdotool)
 # Validators of the menu entries and the AppStream file, for the install tests.
 FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 # The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.

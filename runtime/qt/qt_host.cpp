@@ -1,9 +1,10 @@
 #include "qt_host.hpp"
 
+#include "accessibility.hpp"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace forms::qt {
 
@@ -161,6 +163,7 @@ QFont font_for(const Font& font) {
 }
 
 QtHost::QtHost() {
+  install_accessibility();
   // Standard buttons read "Aceptar": the programs speak Spanish whatever the desktop's locale.
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
   if (spanish_.load(QStringLiteral("qtbase_es"),
@@ -210,7 +213,7 @@ void QtHost::build(Form& form) {
           this,
           [this, model] {
             trace(*model, TimerEvent::Tick);
-            form_->deliver_tick(*model);
+            deliver([this, model] { form_->deliver_tick(*model); });
           },
           Qt::QueuedConnection);
     });
@@ -255,12 +258,8 @@ void QtHost::name_boxes() {
 
 QWidget* QtHost::make_widget(Control& control, QWidget* parent) {
   QWidget* w = nullptr;
-  if (dynamic_cast<const Frame*>(&control) != nullptr) {
-    {
-      auto* frame = new QFrame(parent);
-      frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-      w = frame;
-    }
+  if (const auto* frame = dynamic_cast<const Frame*>(&control)) {
+    w = new FrameView(to_qstring(frame->caption()), parent);
   } else if (const auto* label_model = dynamic_cast<const Label*>(&control)) {
     {
       const auto& label = *label_model;
@@ -372,19 +371,13 @@ void QtHost::changed(const Control& control, Property property) {
       place(control);
       break;
     }
-    case Property::Text: {
-      const auto& box = static_cast<const TextBox&>(control);
-      if (auto* edit = dynamic_cast<BoxEdit*>(w)) {
-        if (from_widget_text(edit->toPlainText()) != box.text()) {
-          const QString text = to_widget_text(box.text());
-          edit->wrap_for(text.size());
-          edit->setPlainText(text);
-        }
-      } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        if (from_qstring(line->text()) != box.text()) line->setText(to_qstring(box.text()));
+    case Property::Text:
+      if (delivering_ == 0) {
+        sync_text(control);
+      } else if (std::find(unsynced_.begin(), unsynced_.end(), &control) == unsynced_.end()) {
+        unsynced_.push_back(&control);
       }
       break;
-    }
     case Property::Visible:
       w->setVisible(control.visible());
       break;
@@ -437,10 +430,51 @@ void QtHost::trace(const Timer& timer, TimerEvent event) {
   std::fflush(trace_.get());
 }
 
+void QtHost::sync_text(const Control& control) {
+  QWidget* w = widget(control);
+  const auto& box = static_cast<const TextBox&>(control);
+  const bool was_syncing = std::exchange(syncing_, true);
+  if (auto* edit = dynamic_cast<BoxEdit*>(w)) {
+    if (from_widget_text(edit->toPlainText()) != box.text()) {
+      const QString text = to_widget_text(box.text());
+      edit->wrap_for(text.size());
+      edit->setPlainText(text);
+    }
+  } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    if (from_qstring(line->text()) != box.text()) line->setText(to_qstring(box.text()));
+  }
+  syncing_ = was_syncing;
+}
+
+void QtHost::sync_texts() {
+  for (const Control* box : std::exchange(unsynced_, {}))
+    sync_text(*box);
+}
+
+void QtHost::deliver(const std::function<void()>& action) {
+  ++delivering_;
+  struct Leave {
+    QtHost& host;
+    ~Leave() {
+      if (--host.delivering_ == 0) host.sync_texts();
+    }
+  } leave{*this};
+  action();
+}
+
 void QtHost::message_box(const Text& message) {
   QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                   to_qstring(message), QMessageBox::Ok, window_.get());
+  run_box(box);
+}
+
+void QtHost::run_box(QMessageBox& box) {
+  // The box stands over the window as the handler has left it so far, and what comes while it
+  // is open (a tick) is mirrored at once, not when the handler that opened it ends.
+  sync_texts();
+  const int outer = std::exchange(delivering_, 0);
   box.exec();
+  delivering_ = outer;
   give_back_activation();
 }
 
@@ -453,17 +487,18 @@ void QtHost::give_back_activation() {
 void QtHost::report_error(const RuntimeError& error) {
   QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                   QString::fromStdString(error_message(error)), QMessageBox::Ok, window_.get());
-  box.exec();
-  give_back_activation();
+  run_box(box);
 }
 
 void QtHost::user_edited(TextBox& box, const Text& text) {
-  const EditResult result = form_->user_edit(box, {text, EditOrigin::Other});
-  if (result.text != text) changed(box, Property::Text);
+  deliver([this, &box, &text] {
+    const EditResult result = form_->user_edit(box, {text, EditOrigin::Other});
+    if (result.text != text) changed(box, Property::Text);
+  });
 }
 
 void QtHost::pressed(CommandButton& button) {
-  form_->user_press(button);
+  deliver([this, &button] { form_->user_press(button); });
 }
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {
@@ -476,13 +511,13 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
       // The model's tab order holds, not Qt's focus chain.
       const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-      form_->tab(back ? Direction::Backward : Direction::Forward);
+      deliver([this, back] { form_->tab(back ? Direction::Backward : Direction::Forward); });
       return true;
     }
   } else if (event->type() == QEvent::FocusIn) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::MouseFocusReason) {
-      form_->user_focus(*model);
+      deliver([this, model] { form_->user_focus(*model); });
     } else if (form_->focus() != model && form_->focus() != nullptr) {
       // Qt moved the focus on its own (a widget was disabled): the model decides where it goes.
       QMetaObject::invokeMethod(
@@ -495,7 +530,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
 Window::Window(FormTable table, const Binder& bind)
     : form_(std::make_unique<Form>(std::move(table), host_)), program_(bind(*form_)) {
   host_.build(*form_);
-  form_->start();
+  host_.deliver([this] { form_->start(); });
 }
 
 QWidget* Window::widget(std::string_view full_name) const {

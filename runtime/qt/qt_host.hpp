@@ -6,13 +6,16 @@
 #include <QTranslator>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "forms/form.hpp"
 #include "forms/program.hpp"
 
+class QMessageBox;
 class QTimer;
 
 namespace forms::qt {
@@ -40,6 +43,12 @@ class QtHost final : public QObject, public Host {
   QWidget* widget(const Control& control) const;
   Control* control(const QWidget* widget) const;
 
+  // Runs something that reaches the form (a user's action, a tick, the start). The texts it
+  // sets in boxes are mirrored when it ends, after the focus it moves: a box emptied and then
+  // focused must take the focus before it reports its text changing, or a screen reader that
+  // hears of the caret first ignores the focus.
+  void deliver(const std::function<void()>& action);
+
   void changed(const Control& control, Property property) override;
   void focus_changed(const Control* control) override;
   void timer_changed(Timer& timer) override;
@@ -54,11 +63,14 @@ class QtHost final : public QObject, public Host {
   void place(const Control& control);
   void fit_caption(const Control& control);
   void name_boxes();
+  void run_box(QMessageBox& box);
   void give_back_activation();
   void user_edited(TextBox& box, const Text& text);
   void pressed(CommandButton& button);
   enum class TimerEvent { Start, Tick };
   void trace(const Timer& timer, TimerEvent event);
+  void sync_text(const Control& control);
+  void sync_texts();
 
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -71,6 +83,8 @@ class QtHost final : public QObject, public Host {
   std::map<const QWidget*, Control*> controls_;
   std::map<const Timer*, QTimer*> timers_;
   bool syncing_ = false;  // a program's set being mirrored into a widget
+  int delivering_ = 0;
+  std::vector<const Control*> unsynced_;  // boxes whose text is set but not yet mirrored
   // FORMS_TRACE_TICKS names a file that gets a line per timer start and per tick delivered.
   std::unique_ptr<std::FILE, CloseFile> trace_;
 };

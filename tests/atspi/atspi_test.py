@@ -108,6 +108,38 @@ class Program:
         return " ".join(n.name for n in descendants(node) if n.getRoleName() == "label" and n.name)
 
 
+WINDOW_ROLES = {"frame", "dialog", "window"}
+
+
+def programs():
+    """Every program of the build and the launcher, by executable name."""
+    with open(os.path.join(BINDIR, "..", "programs.tsv"), encoding="utf-8") as tsv:
+        return [line.split("\t")[0] for line in tsv if line.strip()] + ["ejercicios"]
+
+
+class EveryWindow(unittest.TestCase):
+    def test_no_control_stands_in_something_read_as_a_window(self):
+        # A reader takes the nearest ancestor with a window's role for the control's window; one
+        # below the real window is never the active one, and every focus in it goes unspoken.
+        for name in programs():
+            with self.subTest(programa=name):
+                p = Program(name)
+                try:
+                    window = wait_for(p.window, "la ventana de " + name)
+                    focusable = wait_for(lambda: [n for n in descendants(window)
+                                                  if n.getState().contains(pyatspi.STATE_FOCUSABLE)],
+                                         "los controles de " + name)
+                    for control in focusable:
+                        up = control.parent
+                        while up is not None and up != window:
+                            self.assertNotIn(up.getRoleName(), WINDOW_ROLES,
+                                             f"{control.name!r} está dentro de {up.name!r}")
+                            up = up.parent
+                        self.assertIsNotNone(up, f"{control.name!r} fuera de la ventana")
+                finally:
+                    p.close()
+
+
 class Dos(unittest.TestCase):
     def setUp(self):
         self.p = Program("dos")
@@ -186,6 +218,39 @@ class Ocho(unittest.TestCase):
             wait_for(lambda: p.alert() is None, "el veredicto cerrado")
             wait_for(lambda: "focused" in states(box), "el foco en la caja")
             self.assertEqual(box.queryText().getText(0, -1), "")
+
+
+class Tres(unittest.TestCase):
+    def setUp(self):
+        self.p = Program("tres")
+
+    def tearDown(self):
+        self.p.close()
+
+    def test_the_box_emptied_and_focused_tells_of_its_focus_first(self):
+        # A reader that hears of a box's caret before its focus drops the focus unspoken.
+        p = self.p
+        p.type_into(p.one("text", "TEXTO"), "hola")
+        box = p.one("text", "NUMERO A MOSTRAR")
+        p.type_into(box, "2")
+        told = []
+
+        def heard(event):
+            if event.source == box:
+                told.append(str(event.type))
+
+        kinds = ("object:state-changed:focused", "object:text-changed", "object:text-caret-moved")
+        pyatspi.Registry.registerEventListener(heard, *kinds)
+        try:
+            p.press(p.one("push button", "GENERAR DATO"))
+            wait_for(lambda: "focused" in states(box), "el foco en la caja")
+            wait_for(lambda: any(t.startswith("object:text-changed") for t in told),
+                     "el aviso de la caja vaciada")
+        finally:
+            pyatspi.Registry.deregisterEventListener(heard, *kinds)
+        self.assertEqual(box.queryText().getText(0, -1), "")
+        self.assertTrue(told[0].startswith("object:state-changed:focused"), told)
+        self.assertEqual(p.one("label", "O").name, "O")
 
 
 def setUpModule():

@@ -1,0 +1,207 @@
+"""Listens to Orca while a user works the programs by keyboard alone."""
+
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+import tty
+import unittest
+
+BINDIR = sys.argv.pop(1)
+WORKDIR = sys.argv.pop(1)
+# Generous: a loaded machine can take seconds to start a program or to hand on an event.
+WAIT = 30.0
+
+SAID = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(voice=\w+)?\s*(\{.*\})?\s*$")
+
+
+class Speech:
+    """Every utterance of Orca, as it says it, from its debug log written to a terminal (a file
+    opened on a terminal is line-buffered, so nothing waits in Orca's buffer)."""
+
+    def __init__(self):
+        master, self._slave = os.openpty()
+        tty.setraw(self._slave)
+        self.path = os.ttyname(self._slave)
+        self._said = []
+        self._changed = threading.Condition()
+        threading.Thread(target=self._read, args=(master,), daemon=True).start()
+
+    def _read(self, fd):
+        pending = b""
+        while True:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            *lines, pending = (pending + data).split(b"\n")
+            for line in lines:
+                match = SAID.search(line.decode("utf-8", "replace").rstrip("\r"))
+                if match:
+                    with self._changed:
+                        self._said.append(match.group(1).strip())
+                        self._changed.notify_all()
+
+    def mark(self):
+        with self._changed:
+            return len(self._said)
+
+    def since(self, mark):
+        with self._changed:
+            return list(self._said[mark:])
+
+    def wait(self, predicate, what, mark, timeout=WAIT):
+        """The first utterance after mark that predicate accepts."""
+        end = time.monotonic() + timeout
+        with self._changed:
+            seen = mark
+            while True:
+                for text in self._said[seen:]:
+                    if predicate(text):
+                        return text
+                seen = len(self._said)
+                left = end - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"Orca no dijo {what}; dijo: {self._said[mark:]}")
+                self._changed.wait(left)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
+
+
+class ScreenReader:
+    def __init__(self):
+        self.speech = Speech()
+        self.log = open(os.path.join(WORKDIR, "orca.out"), "w")
+        mark = self.speech.mark()
+        self.process = subprocess.Popen(["orca", "--replace", "--debug-file", self.speech.path],
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.speech.wait(lambda t: t == "Lector de pantalla activado.", "que se activaba", mark,
+                         60)
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class WindowManager:
+    def __init__(self):
+        self.log = open(os.path.join(WORKDIR, "wm.log"), "w")
+        self.process = subprocess.Popen(["metacity", "--replace"], stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.log.close()
+
+
+READER = None
+WM = None
+
+
+def setUpModule():
+    global READER, WM
+    WM = WindowManager()
+    READER = ScreenReader()
+
+
+def tearDownModule():
+    READER.close()
+    WM.close()
+
+
+class Program:
+    """A program under the reader: what it says from start, and the keys the user presses."""
+
+    def __init__(self, name):
+        self.speech = READER.speech
+        self.started = self.speech.mark()
+        self.process = subprocess.Popen([os.path.join(BINDIR, name)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+    def expect(self, mark, *utterances):
+        """Orca says, after mark, utterances beginning with these, in this order."""
+        found = []
+
+        def heard(text):
+            if text.startswith(utterances[len(found)]):
+                found.append(text)
+            return len(found) == len(utterances)
+
+        return self.speech.wait(heard, " y luego ".join(map(repr, utterances)), mark)
+
+    def press(self, key, *utterances):
+        mark = self.speech.mark()
+        keys(key)
+        return self.expect(mark, *utterances)
+
+    def type(self, text):
+        mark = self.speech.mark()
+        type_text(text)
+        # Orca echoes each key: once the last is echoed, the box holds the text.
+        self.expect(mark, *text)
+
+
+BOX = " texto"
+BUTTON = " botón de pulsación"
+
+
+class Dos(unittest.TestCase):
+    def test_tab_reads_the_box_and_buttons_and_the_focus_follows_the_table(self):
+        p = Program("dos")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Label17()", "NUMERO" + BOX)
+        p.press("Tab", "GENERAR TABLA" + BUTTON)
+        p.press("Tab", "NUMERO" + BOX)  # REGENERAR NUMERO is disabled: passed over
+        p.type("7")
+        p.press("Tab", "GENERAR TABLA" + BUTTON)
+        p.press("space", "REGENERAR NUMERO" + BUTTON)  # the only control left enabled
+        p.press("space", "NUMERO" + BOX)
+
+
+class Tres(unittest.TestCase):
+    def test_after_generar_dato_the_focus_is_read_in_the_emptied_box(self):
+        p = Program("tres")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Ejercicio 3", "TEXTO" + BOX)
+        p.type("hola")
+        p.press("Tab", "NUMERO A MOSTRAR" + BOX)
+        p.type("2")
+        p.press("Tab", "GENERAR DATO" + BUTTON)
+        p.press("space", "NUMERO A MOSTRAR" + BOX)
+        p.press("Tab", "GENERAR DATO" + BUTTON)
+        p.press("Tab", "TEXTO" + BOX)
+
+
+class Ocho(unittest.TestCase):
+    def test_the_verdict_is_read_whole_and_the_focus_goes_back_to_the_box(self):
+        p = Program("ocho")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Ejercicio 8", "INGRESE UN NUMERO ENTERO" + BOX)
+        p.type("97")
+        p.press("Tab", "VERIFICAR" + BUTTON)
+        p.press("space", "alerta ocho", "si es primo", "Aceptar" + BUTTON)
+        p.press("Return", "INGRESE UN NUMERO ENTERO" + BOX)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
