@@ -50,6 +50,11 @@ class CincoModel final : public Model {
   }
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<CincoModel>();
+}
+
 }  // namespace cinco_model
 
 }  // namespace reliability

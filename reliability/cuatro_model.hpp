@@ -70,6 +70,11 @@ class CuatroModel final : public Model {
   }
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<CuatroModel>();
+}
+
 }  // namespace cuatro_model
 
 }  // namespace reliability

@@ -63,6 +63,11 @@ class DosModel final : public Model {
   }
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<DosModel>();
+}
+
 }  // namespace dos_model
 
 }  // namespace reliability

@@ -36,6 +36,11 @@ class OchoModel final : public Model {
   std::string check(const Session& /*s*/) const override { return ""; }
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<OchoModel>();
+}
+
 }  // namespace ocho_model
 
 }  // namespace reliability

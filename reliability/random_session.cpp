@@ -1,5 +1,7 @@
 #include "random_session.hpp"
 
+#include "oracle.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,67 +70,12 @@ std::string Action::describe() const {
   return "?";
 }
 
-const std::vector<Text>& ordinary_texts() {
-  static const std::vector<Text> texts = {u"",         u"7",
-                                          u"-3",       u"0",
-                                          u"1",        u"2",
-                                          u"3",        u"5",
-                                          u"12",       u"20",
-                                          u"2.5",      u"3.5",
-                                          u"-0.6",     u"0.4",
-                                          u"12abc",    u"hola",
-                                          u"sol",      u"mar",
-                                          u"pez",      u"abc def",
-                                          u"PERRO fe", u"32767",
-                                          u"-32768",   u"32768",
-                                          u"3276",     u"3277",
-                                          u"-5",       u"16383",
-                                          u"1.25",     u" ",
-                                          u"x",        u"\r",
-                                          u"ab\rcd",   u"abcdefghijklmnopqrst"};
-  return texts;
-}
-
-const std::vector<Text>& hostile_texts() {
-  static const std::vector<Text> texts = {
-      u"1e308",
-      u"1e309",
-      u"nan",
-      u"inf",
-      u"0x10",
-      u"\x0661\x0662\x0663",  // Arabic-Indic digits
-      u"\xD83D\xDE00",        // an emoji, a surrogate pair
-      u"\xD800",              // lone surrogates
-      u"\xDC00x",
-      u"\x05E9\x05DC\x05D5\x05DD",  // right-to-left text
-      u"\x202E"
-      u"12",
-      Text(1, u'\0') + u"7",
-      u"\x01\x07\x1B\x7F",
-      u"  7  ",
-      u"+",
-      u"-",
-      u".",
-      u"1e",
-      u"1e-400",
-      u"1073741824",
-      u"-0.2",
-      u"99999999999999999999",
-      u"\t5",
-  };
-  return texts;
-}
-
 Action type_into(const std::string& box, const Text& text) {
   return {Action::Kind::Type, box, text, 0};
 }
 
 Action press(const std::string& button) {
   return {Action::Kind::Press, button, {}, 0};
-}
-
-Text long_text(std::size_t length, char16_t c) {
-  return Text(length, c);
 }
 
 Text decimal(long long value) {
@@ -482,8 +429,20 @@ class Chooser {
   std::mt19937_64 rng_;
 };
 
+// The hostile inputs short enough to type.
+const std::vector<Text>& typed_hostile_texts() {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> out;
+    for (const Input& input : hostile_inputs()) {
+      if (!input.paste) out.push_back(input.text);
+    }
+    return out;
+  }();
+  return texts;
+}
+
 Text random_text(Chooser& c) {
-  return c.percent(65) ? c.pick(ordinary_texts()) : c.pick(hostile_texts());
+  return c.percent(65) ? c.pick(ordinary_texts()) : c.pick(typed_hostile_texts());
 }
 
 Action next_action(Chooser& c, const Session& s, const std::vector<std::string>& boxes,
@@ -593,30 +552,30 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
   return out.str();
 }
 
-// One action on the session and on the model; what differs afterwards, or "".
-std::string take_step(Session& session, Model& model, const Action& action, Tally& tally) {
-  Session* const s = &session;
-  Model* const m = &model;
-  const std::size_t boxes_before = s->message_boxes().size();
-  const bool expected = m->apply(action);
-  const bool taken = perform(*s, action);
+// One action on the session and, where there is one, on the model; what differs afterwards or
+// breaks a rule that holds for every window, or "".
+std::string take_step(Session& s, Model* m, const Action& action, Tally& tally) {
+  const std::size_t boxes_before = s.message_boxes().size();
+  const bool expected = m != nullptr && m->apply(action);
+  const bool taken = perform(s, action);
   ++tally.steps;
   if (!taken) ++tally.refused;
-  for (std::size_t i = boxes_before; i < s->message_boxes().size(); ++i)
-    ++tally.boxes[s->message_boxes()[i].error];
-  std::string d;
+  for (std::size_t i = boxes_before; i < s.message_boxes().size(); ++i)
+    ++tally.boxes[s.message_boxes()[i].error];
+  std::string d = invariants(s, boxes_before);
+  if (m == nullptr) return d;
   if (taken != expected) {
     d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
          (expected ? "taken" : "refused") + "\n";
   }
   const std::set<int> allowed = m->allowed_errors(action);
-  for (std::size_t i = boxes_before; i < s->message_boxes().size(); ++i) {
-    const int error = s->message_boxes()[i].error;
+  for (std::size_t i = boxes_before; i < s.message_boxes().size(); ++i) {
+    const int error = s.message_boxes()[i].error;
     if (error != 0 && !allowed.contains(error)) {
       d += "run-time error " + std::to_string(error) + " is not one this step allows\n";
     }
   }
-  d += m->compare(*s);
+  d += m->compare(s);
   return d;
 }
 
@@ -639,9 +598,9 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
     return c.percent(mix.under_box_percent) ? 1 + c.below(5000) : 0;
   };
   std::unique_ptr<Session> s = open_session();
-  std::unique_ptr<Model> model = make_model();
-  model->set_under_box(under_box);
-  if (model->has_timer()) {
+  std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
+  if (model) model->set_under_box(under_box);
+  if (!model || model->has_timer()) {
     s->on_message_box([&under_box](Session& session, const MessageBox& box) {
       if (box.error != 0) return;
       if (const std::int64_t ms = under_box(session.message_boxes().size() - 1); ms > 0) {
@@ -649,9 +608,9 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
       }
     });
   }
-  model->start();
+  if (model) model->start();
   std::vector<Action> history;
-  if (const std::string d = model->compare(*s); !d.empty()) {
+  if (const std::string d = model ? model->compare(*s) : invariants(*s, 0); !d.empty()) {
     return "at start:\n" + d + replay(test_name, seed, steps, history);
   }
 
@@ -675,7 +634,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
                               ? prelude[static_cast<std::size_t>(step)]
                               : next_action(chooser, *s, boxes, buttons, mix);
     history.push_back(action);
-    const std::string d = take_step(*s, *model, action, tally);
+    const std::string d = take_step(*s, model.get(), action, tally);
     if (!d.empty()) return d + replay(test_name, seed, steps, history);
   }
   return "";
@@ -684,11 +643,11 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
 std::string run_script(const std::vector<Action>& script, const SessionFactory& open_session,
                        const ModelFactory& make_model, Tally& tally) {
   std::unique_ptr<Session> s = open_session();
-  std::unique_ptr<Model> model = make_model();
-  model->start();
-  std::string d = model->compare(*s);
+  std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
+  if (model) model->start();
+  std::string d = model ? model->compare(*s) : invariants(*s, 0);
   for (std::size_t i = 0; i < script.size() && d.empty(); ++i)
-    d = take_step(*s, *model, script[i], tally);
+    d = take_step(*s, model.get(), script[i], tally);
   if (d.empty()) return "";
   std::ostringstream out;
   out << d << "the session:\n";

@@ -15,6 +15,8 @@
 
 #include <forms/testing.hpp>
 
+#include "inputs.hpp"
+
 namespace reliability {
 
 using forms::Text;
@@ -30,12 +32,6 @@ struct Action {
   // As a line of C++ against a Session named s, so that a failure can be replayed by hand.
   std::string describe() const;
 };
-
-// Texts a user may type or paste: ordinary ones and hostile ones.
-const std::vector<Text>& ordinary_texts();
-const std::vector<Text>& hostile_texts();
-// A text for pasting only: too long to type key by key.
-Text long_text(std::size_t length, char16_t c = u'a');
 
 // Under a program's own message box the clock may run on: this many ms for the k-th box
 // (counted from 0 in the session), the same for the model and for the session.
@@ -166,7 +162,8 @@ struct Tally {
   std::string summary() const;
 };
 
-// Runs one seed: the session, its model and random actions; returns "" or the failure with a
+// Runs one seed: the session, its model (an empty factory: none, only the checks that hold for
+// every window) and random actions; returns "" or the failure with a
 // replayable account of the session.
 using ModelFactory = std::function<std::unique_ptr<Model>()>;
 using SessionFactory = std::function<std::unique_ptr<Session>()>;

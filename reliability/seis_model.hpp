@@ -50,6 +50,11 @@ class SeisModel final : public Model {
   int shown_ = 0;
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<SeisModel>();
+}
+
 }  // namespace seis_model
 
 }  // namespace reliability

@@ -51,6 +51,11 @@ class SieteModel final : public Model {
   forms::Int16 posicion_;
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<SieteModel>();
+}
+
 }  // namespace siete_model
 
 }  // namespace reliability

@@ -42,6 +42,11 @@ class TresModel final : public Model {
   }
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<TresModel>();
+}
+
 }  // namespace tres_model
 
 }  // namespace reliability

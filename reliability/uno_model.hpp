@@ -56,6 +56,11 @@ class UnoModel final : public Model {
   int taken_ = 0, above_ = 0, below_ = 0, zero_ = 0;
 };
 
+// For the suites that find a program's model by its name.
+inline std::unique_ptr<Model> make() {
+  return std::make_unique<UnoModel>();
+}
+
 }  // namespace uno_model
 
 }  // namespace reliability
