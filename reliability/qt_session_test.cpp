@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "qt_host.hpp"
+#include "forms/qt/text.hpp"
+#include "forms/qt/window.hpp"
 
 namespace {
 

@@ -12,7 +12,8 @@
 
 #include <programs/programs.hpp>
 
-#include "qt_host.hpp"
+#include "forms/qt/text.hpp"
+#include "forms/qt/window.hpp"
 
 using namespace forms;
 
@@ -58,7 +59,6 @@ class LayoutTest : public QObject {
     QWidget* window = shown.window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const Form& form = shown.form();
-    const qt::QtHost& host = shown.host();
 
     const double scale =
         qEnvironmentVariable("FORMS_EXPECTED_SCALE", QStringLiteral("1")).toDouble();
@@ -66,7 +66,7 @@ class LayoutTest : public QObject {
     QCOMPARE(window->size(), QSize(pixels(form.table().width), pixels(form.table().height)));
 
     for (const Control* control : form.controls()) {
-      QWidget* w = host.widget(*control);
+      QWidget* w = shown.widget(*control);
       const QString at = where(program, *control);
       QVERIFY2(w != nullptr, qPrintable(at));
       const Place& p = control->place();

@@ -8,11 +8,11 @@ namespace forms::qt {
 // A frame of the form: drawn as its border, read by assistive tools as a grouping of the
 // controls it holds, named by its caption where it has one. Qt reads a plain QFrame as a
 // "frame", a window's role, and a screen reader then takes it for the controls' window.
-class FrameView final : public QFrame {
+class GroupFrame final : public QFrame {
   Q_OBJECT
 
  public:
-  FrameView(const QString& caption, QWidget* parent);
+  GroupFrame(const QString& caption, QWidget* parent);
 };
 
 // Registers how the run time's own widgets are read over the accessibility bus; once a process.

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "forms/display_check.hpp"
+#include "forms/qt/window.hpp"
 #include "forms/run.hpp"
-#include "qt_host.hpp"
 
 namespace forms {
 

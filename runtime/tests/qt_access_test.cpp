@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "forms/form.hpp"
-#include "qt_host.hpp"
+#include "forms/qt/window.hpp"
 
 using namespace forms;
 

@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "forms/form.hpp"
-#include "qt_host.hpp"
+#include "forms/qt/text.hpp"
+#include "forms/qt/window.hpp"
 
 using namespace forms;
 

@@ -1,0 +1,51 @@
+#include "label_view.hpp"
+
+#include <QFontMetrics>
+
+#include "fonts.hpp"
+#include "forms/qt/text.hpp"
+
+namespace forms::qt {
+
+namespace {
+
+Qt::Alignment alignment_for(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::Left:
+      break;
+    case Alignment::Right:
+      return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::Center:
+      return Qt::AlignHCenter | Qt::AlignTop;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+}  // namespace
+
+LabelView::LabelView(Label& label, QtHost& host, QWidget* parent)
+    : View(label, host, new QLabel(parent)), label_(label) {
+  QLabel* l = this->label();
+  l->setTextFormat(Qt::PlainText);
+  l->setAlignment(alignment_for(label.alignment()));
+  l->setWordWrap(!label.auto_size());
+  l->setText(visible_caption(label.caption()));
+}
+
+void LabelView::changed(Property property) {
+  if (property != Property::Caption) return View::changed(property);
+  label()->setText(visible_caption(label_.caption()));
+  place();
+}
+
+void LabelView::place() {
+  const QSize text = QFontMetrics(label()->font()).size(0, label()->text());
+  const Place size = label_.size_for({0, 0, twips(text.width()), twips(text.height())});
+  const Place& at = label_.place();
+  label()->setGeometry(pixels(at.left), pixels(at.top), pixels(size.width), pixels(size.height));
+  if (label_.auto_size()) return;
+  fit_caption(*label(), label_.font(),
+              wrapped(label()->text(), label()->alignment(), label()->size()));
+}
+
+}  // namespace forms::qt
