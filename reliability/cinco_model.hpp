@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cinco.hpp"
-#include "random_session.hpp"
+#include "oracle.hpp"
 
 namespace reliability {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cinco_model.hpp"
+#include "driver.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cuatro.hpp"
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 
 namespace reliability {
 
@@ -38,9 +39,9 @@ class CuatroModel final : public Model {
       set_caption("lblTamaño", u"0");
       return;
     }
-    const double numero = forms::parse_number(text("txtValor"));
-    set_caption("lblTamaño", forms::number_to_text(forms::add_numbers(numero, numero)));
-    set_max_length("txtTexto", forms::round_to_int32(forms::add_numbers(numero, numero)));
+    const double twice = expected::twice(expected::whole(text("txtValor")));
+    set_caption("lblTamaño", expected::number(twice));
+    set_max_length("txtTexto", static_cast<std::int32_t>(expected::int32(twice)));
   }
 
   void click(const std::string& button) override {
@@ -52,14 +53,13 @@ class CuatroModel final : public Model {
   }
 
   void last_five() {
-    const forms::Int16 longitud = forms::narrow_to_int16(forms::text_length(text("txtTexto")));
-    forms::Int16 posicion = longitud - 5 + 1;
-    if (longitud <= 0) return;
-    for (int contador = 0; contador < 5; ++contador) {
-      set_caption("Label6(" + std::to_string(contador) + ")",
-                  forms::char_at(text("txtTexto"), posicion));
-      posicion = posicion + 1;
-    }
+    // The characters at n - 4 .. n, the first below 1 (error 5) for a text of 1 to 4; then the
+    // position steps once past n, which overflows for n = 32767.
+    const int n = expected::checked(std::ssize(text("txtTexto")));
+    if (n == 0) return;
+    for (int k = 0; k < 5; ++k)
+      set_caption("Label6(" + std::to_string(k) + ")", expected::at(text("txtTexto"), n - 4 + k));
+    expected::checked(n + 1);
   }
 
   std::string check(const Session& s) const override {

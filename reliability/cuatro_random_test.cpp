@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cuatro_model.hpp"
+#include "driver.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "dos.hpp"
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 
 namespace reliability {
 
@@ -26,11 +27,12 @@ class DosModel final : public Model {
 
   void click(const std::string& button) override {
     if (button == "cmdGenerar") {
-      const forms::Int16 numero = forms::round_to_int16(forms::leading_number(text("txtNumero")));
+      const int numero = expected::int16(expected::leading(text("txtNumero")));
       for (int fila = 1; fila <= 10; ++fila) {
-        set_caption(element("Label15", fila - 1), forms::int16_to_text(numero));
-        set_caption(element("Label14", fila - 1), decimal(fila));
-        set_caption(element("Label17", fila - 1), forms::int16_to_text(numero * fila));
+        set_caption(element("Label15", fila - 1), expected::decimal(numero));
+        set_caption(element("Label14", fila - 1), expected::decimal(fila));
+        set_caption(element("Label17", fila - 1),
+                    expected::decimal(expected::checked(numero * fila)));
         set_enabled("cmdGenerar", false);
         set_text("txtNumero", u"");
         set_enabled("txtNumero", false);
@@ -53,9 +55,9 @@ class DosModel final : public Model {
     for (int i = 0; i < 10; ++i) {
       const Text product = s.caption(element("Label17", i));
       if (product.empty()) continue;
-      const double n = forms::parse_number(s.caption(element("Label15", i)));
-      const double r = forms::parse_number(s.caption(element("Label14", i)));
-      if (r != i + 1 || n * r != forms::parse_number(product)) {
+      const double n = expected::whole(s.caption(element("Label15", i)));
+      const double r = expected::whole(s.caption(element("Label14", i)));
+      if (r != i + 1 || n * r != expected::whole(product)) {
         return "row " + std::to_string(i) + " does not read n x r = product\n";
       }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dos_model.hpp"
+#include "driver.hpp"
 
 namespace {
 

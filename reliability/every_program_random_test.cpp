@@ -6,6 +6,7 @@
 #include <programs/programs.hpp>
 #include <string>
 
+#include "driver.hpp"
 #include "models.hpp"
 
 namespace {

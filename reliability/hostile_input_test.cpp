@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver.hpp"
 #include "inputs.hpp"
 #include "models.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "random_session.hpp"
+#include "driver.hpp"
 
 namespace reliability {
 

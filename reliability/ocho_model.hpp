@@ -1,7 +1,8 @@
 #pragma once
 
+#include "expected.hpp"
 #include "ocho.hpp"
-#include "random_session.hpp"
+#include "oracle.hpp"
 
 namespace reliability {
 
@@ -27,7 +28,7 @@ class OchoModel final : public Model {
 
  private:
   void click(const std::string& /*Command1*/) override {
-    const int numero = forms::round_to_int16(forms::leading_number(text("txtNumero"))).value();
+    const int numero = expected::int16(expected::leading(text("txtNumero")));
     message_box(prime(numero) ? u"si es primo" : u"no es primo");
     set_text("txtNumero", u"");
     set_focus("txtNumero");

@@ -1,17 +1,86 @@
 #pragma once
 
-// What must hold on the screen of any program after any step, whatever the program does: the
-// checks the random sessions and the hostile table make of every program, with or without a
-// model of it.
+// What the random sessions and the hostile table hold a program to after every step.
+//
+// - invariants(): what must hold on the screen of any window, whatever the program does.
+// - Model: the program as the test understands it, written from what the program must do (its
+//   handlers' effects, values worked out by the test itself, see expected.hpp), run on a window
+//   of its own on the run time. So the run time's rules (focus, Tab, what an edit may put into a
+//   box, the clock, message boxes) are called, not copied, and only the program differs.
 
 #include <cstddef>
+#include <cstdint>
 #include <forms/testing.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+
+#include "action.hpp"
 
 namespace reliability {
 
-// What breaks the rules that hold for every window, or "". `boxes_before`: how many boxes the
-// session had shown before the step, so that only the step's own are looked at.
-std::string invariants(forms::testing::Session& s, std::size_t boxes_before);
+// What breaks the rules that hold for every window, or "". `boxes_before`: how many message
+// boxes the session had shown before the step, so that only the step's own are looked at.
+std::string invariants(Session& s, std::size_t boxes_before);
+
+// Under a program's own message box the clock may run on: this many ms for the k-th box
+// (counted from 0 in the session), the same for the model and for the session.
+using UnderBox = std::function<std::int64_t(std::size_t)>;
+
+class Model {
+ public:
+  explicit Model(forms::FormTable table);
+  virtual ~Model();
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // Opens the model's window: its Load runs, the focus is given.
+  void start();
+  // The action on the model's window; whether it was taken.
+  bool apply(const Action& action);
+  // What differs between the session and the model, or "".
+  std::string compare(Session& s) const;
+  // Run-time errors that the program allows at this action.
+  virtual std::set<int> allowed_errors(const Action& action) const = 0;
+
+  void set_under_box(UnderBox under_box) { under_box_ = std::move(under_box); }
+
+ protected:
+  // The program's events. A timer's tick names the timer.
+  virtual void load() {}
+  virtual void click(const std::string& /*button*/) {}
+  virtual void change(const std::string& /*box*/) {}
+  virtual void tick(const std::string& /*timer*/) {}
+  // The program's own invariants, read off the session's screen.
+  virtual std::string check(const Session& s) const = 0;
+
+  // What the program does through the run time, on the model's window.
+  Text text(const std::string& box) const;
+  Text caption(const std::string& label) const;
+  void set_caption(const std::string& label, Text caption);
+  void set_text(const std::string& box, Text text);
+  void set_max_length(const std::string& box, std::int32_t max_length);
+  void set_enabled(const std::string& control, bool enabled);
+  void set_shown(const std::string& control, bool shown);
+  void set_focus(const std::string& control);
+  void message_box(const Text& message);
+  // The form's one timer; with more than one, name it.
+  void set_interval(std::int32_t interval, const std::string& timer = {});
+  void set_timer_enabled(bool enabled, const std::string& timer = {});
+
+ private:
+  forms::Label& label(const std::string& name) const;
+  forms::Timer& timer(const std::string& name) const;
+  void bind(forms::Form& form);
+
+  forms::FormTable table_;
+  std::unique_ptr<Session> window_;
+  forms::Form* form_ = nullptr;  // the window's, from its Load on
+  UnderBox under_box_;
+};
+
+using ModelFactory = std::function<std::unique_ptr<Model>()>;
 
 }  // namespace reliability

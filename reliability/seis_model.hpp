@@ -1,6 +1,7 @@
 #pragma once
 
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 #include "seis.hpp"
 
 namespace reliability {
@@ -21,15 +22,14 @@ class SeisModel final : public Model {
  private:
   void click(const std::string& /*cmdMostrar*/) override { set_interval(1000); }
 
-  void tick() override {
-    contador_ = contador_ + 1;
-    const forms::Int16 limite =
-        text("txtNumero").empty() ? forms::Int16(0)
-                                  : forms::round_to_int16(forms::leading_number(text("txtNumero")));
+  void tick(const std::string& /*Timer1*/) override {
+    contador_ = expected::checked(contador_ + 1);
+    const Text limit = text("txtNumero");
+    const int limite = limit.empty() ? 0 : expected::int16(expected::leading(limit));
     if (contador_ > limite) return;
-    par_ = par_ + 2;
+    par_ = expected::checked(par_ + 2);
     ++shown_;
-    set_caption("lblResultado", forms::int16_to_text(par_));
+    set_caption("lblResultado", expected::decimal(par_));
     if (contador_ == limite) {
       message_box(u"SE LLEGO AL LIMITE");
       set_interval(0);
@@ -40,13 +40,13 @@ class SeisModel final : public Model {
 
   // par = 2 x the ticks that showed a number, read off the label.
   std::string check(const Session& s) const override {
-    const Text expected = shown_ == 0 ? Text() : decimal(2LL * shown_);
+    const Text expected = shown_ == 0 ? Text() : expected::decimal(2LL * shown_);
     if (s.caption("lblResultado") != expected) return "lblResultado is not 2 x the shown ticks\n";
     return "";
   }
 
-  forms::Int16 contador_;
-  forms::Int16 par_;
+  int contador_ = 0;
+  int par_ = 0;
   int shown_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 #include "siete.hpp"
 
 namespace reliability {
@@ -24,14 +25,14 @@ class SieteModel final : public Model {
  private:
   void click(const std::string& /*Command1*/) override { set_interval(500); }
 
-  void tick() override {
-    forms::Int16 longitud[3];
+  void tick(const std::string& /*Timer1*/) override {
+    int longitud[3];
     for (int i = 0; i < 3; ++i)
-      longitud[i] = forms::narrow_to_int16(forms::text_length(text(kBoxes[i])));
-    posicion_ = posicion_ + 1;
+      longitud[i] = expected::checked(std::ssize(text(kBoxes[i])));
+    posicion_ = expected::checked(posicion_ + 1);
     for (int i = 0; i < 3; ++i) {
       if (posicion_ <= longitud[i]) {
-        set_caption(kLabels[i], forms::to_upper(forms::char_at(text(kBoxes[i]), posicion_)));
+        set_caption(kLabels[i], expected::upper(expected::at(text(kBoxes[i]), posicion_)));
       }
     }
     if (posicion_ == longitud[0] && posicion_ == longitud[1] && posicion_ == longitud[2]) {
@@ -48,7 +49,7 @@ class SieteModel final : public Model {
     return "";
   }
 
-  forms::Int16 posicion_;
+  int posicion_ = 0;
 };
 
 // For the suites that find a program's model by its name.

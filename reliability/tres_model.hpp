@@ -1,6 +1,7 @@
 #pragma once
 
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 #include "tres.hpp"
 
 namespace reliability {
@@ -22,15 +23,15 @@ class TresModel final : public Model {
 
  private:
   void click(const std::string& /*cmdGenerar*/) override {
-    const forms::Int16 longitud = forms::narrow_to_int16(forms::text_length(text("txtNumero")));
-    const forms::Int16 posicion = forms::parse_int16(text("txtMostrar"));
+    const int longitud = expected::checked(std::ssize(text("txtNumero")));
+    const int posicion = expected::int16(expected::whole(text("txtMostrar")));
     if (posicion > longitud) {
       message_box(
           u"El numero de la posicion e mayor a la longitud de la palabra porfabor intente otro "
           u"numero" +
-          forms::int16_to_text(posicion));
+          expected::decimal(posicion));
     } else {
-      set_caption("lblMostrado", forms::to_upper(forms::char_at(text("txtNumero"), posicion)));
+      set_caption("lblMostrado", expected::upper(expected::at(text("txtNumero"), posicion)));
     }
     set_text("txtMostrar", u"");
     set_focus("txtMostrar");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "driver.hpp"
 #include "tres_model.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "random_session.hpp"
+#include "expected.hpp"
+#include "oracle.hpp"
 #include "uno.hpp"
 
 namespace reliability {
@@ -19,23 +20,23 @@ class UnoModel final : public Model {
   }
 
  private:
-  void load() override { set_shown("Command1", false); }
+  void load() override { set_shown("fmrDato", false); }
 
   void click(const std::string& button) override {
     if (button == "Command1") {
-      set_caption("lblEntero", decimal(above_));
-      set_caption("lblNeutro", decimal(zero_));
-      set_caption("lblNegativo", decimal(below_));
+      set_caption("lblEntero", expected::decimal(above_));
+      set_caption("lblNeutro", expected::decimal(zero_));
+      set_caption("lblNegativo", expected::decimal(below_));
       return;
     }
     set_focus("txtNumero");
-    const int n = forms::round_to_int16(forms::leading_number(text("txtNumero"))).value();
+    const int n = expected::int16(expected::leading(text("txtNumero")));
     ++taken_;
     (n > 0 ? above_ : n < 0 ? below_ : zero_) += 1;
     if (taken_ == 20) {
       set_enabled("txtNumero", false);
       set_enabled("cmdGuardar", false);
-      set_shown("Command1", true);
+      set_shown("fmrDato", true);
     }
     set_text("txtNumero", u"");
   }
@@ -45,9 +46,9 @@ class UnoModel final : public Model {
     if (above_ + below_ + zero_ != taken_ || taken_ > 20) out += "counts do not add up\n";
     if (s.visible("fmrDato") != (taken_ == 20)) out += "fmrDato shown before the twentieth\n";
     // The counts, once shown, are the ones taken: what was fed in, counted by the test.
-    if (!s.caption("lblEntero").empty() &&
-        (s.caption("lblEntero") != decimal(above_) || s.caption("lblNegativo") != decimal(below_) ||
-         s.caption("lblNeutro") != decimal(zero_))) {
+    if (!s.caption("lblEntero").empty() && (s.caption("lblEntero") != expected::decimal(above_) ||
+                                            s.caption("lblNegativo") != expected::decimal(below_) ||
+                                            s.caption("lblNeutro") != expected::decimal(zero_))) {
       out += "the counts shown are not the ones taken\n";
     }
     return out;

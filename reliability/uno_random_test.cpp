@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "driver.hpp"
 #include "uno_model.hpp"
 
 namespace {
