@@ -8,6 +8,8 @@ FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l
 FORMS_PACKAGES+=(libfontconfig-dev)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
+# The web server: HTTP and WebSockets on Qt's event loop.
+FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
 
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.
@@ -22,6 +24,10 @@ FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 FORMS_TEST_PACKAGES+=(dpkg-dev file)
 # ./test reads ctest's report for the tests that did not run.
 FORMS_TEST_PACKAGES+=(python3)
+# The browser tests: Chromium, driven from node by playwright-core (from npm, see
+# forms_web_test_setup). A node of another origin (with its own npm) is kept.
+FORMS_TEST_PACKAGES+=(chromium)
+command -v npm >/dev/null 2>&1 || FORMS_TEST_PACKAGES+=(nodejs npm)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p
@@ -62,4 +68,15 @@ forms_display_missing() {
     "" | xcb* | wayland*) [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] ;;
     *) return 1 ;;
   esac
+}
+
+# playwright-core for the browser tests, from the npm registry at the version web/tests names;
+# again only when that version changes.
+forms_web_test_setup() {
+  local dir=$FORMS_ROOT/web/tests wanted installed
+  wanted=$(node -p "require('$dir/package.json').dependencies['playwright-core']" 2>/dev/null) || return 0
+  installed=$(node -p "require('$dir/node_modules/playwright-core/package.json').version" 2>/dev/null)
+  [ "$wanted" = "$installed" ] && return 0
+  npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error >&2 ||
+    echo "No se pudo instalar playwright-core: las pruebas en el navegador quedarán omitidas." >&2
 }

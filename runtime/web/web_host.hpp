@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forms/form.hpp"
+#include "forms/program.hpp"
+
+class QTimer;
+
+namespace forms::web {
+
+// A message from the page that breaks the protocol: the session ends with this reason.
+class ProtocolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Line breaks as a browser's text box holds them (LF) and as the model does (CR LF).
+QString to_page_text(const Text& text);
+Text from_page_text(const QString& text);
+
+// Draws a form in a browser page: every change the model makes becomes a JSON message for the
+// page, and every action the page reports is carried to the model as the user's.
+class WebHost final : public QObject, public Host {
+ public:
+  using Send = std::function<void(const QJsonObject&)>;
+  // Runs the event loop until quit() while a box is open; the session supplies it.
+  using Wait = std::function<void(const std::function<bool()>& done)>;
+
+  WebHost(Send send, Wait wait);
+  ~WebHost() override;
+
+  // Sends the whole window to the page; call once, after the program is bound and started.
+  void build(Form& form, const std::string& program);
+  // One action from the page. Throws ProtocolError for what no page of ours sends.
+  void receive(const QJsonObject& message);
+  // Sends what changed since the last flush as one update.
+  void flush();
+
+  void changed(const Control& control, Property property) override;
+  void focus_changed(const Control* control) override;
+  void timer_changed(Timer& timer) override;
+  void message_box(const Text& message) override;
+  void report_error(const RuntimeError& error) override;
+
+ private:
+  Control& control_named(const QJsonObject& message) const;
+  void edit(TextBox& box, const QString& text, bool paste);
+  void press(CommandButton& button);
+  void show_box(const QString& message, int error);
+  void queue(QJsonObject op);
+  void queue_focus();
+  // After an action: where the page shows something the model did not take, put it back.
+  void reconcile(TextBox* box);
+
+  Send send_;
+  Wait wait_;
+  Form* form_ = nullptr;
+  QJsonArray pending_;
+  // What the page shows in each box, in the model's form, so that an edit is not echoed back.
+  std::map<const TextBox*, Text> shown_;
+  std::map<const Timer*, std::unique_ptr<QTimer>> timers_;
+  std::vector<int> boxes_;  // open boxes, innermost last
+  qint64 ack_ = 0;          // the last action taken
+  int next_box_ = 1;
+  int closed_box_ = 0;
+};
+
+}  // namespace forms::web

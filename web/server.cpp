@@ -1,0 +1,497 @@
+#include "server.hpp"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHostInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace forms::web {
+
+namespace {
+
+// Actions a page may send; the session checks the rest of each message.
+const QSet<QString> kActions = {"edit", "press", "focus", "tab", "close"};
+
+// A page types, clicks and pastes; a burst beyond this, or a steady stream beyond the rate, is
+// no person at a keyboard.
+constexpr double kBurst = 2000;
+constexpr double kPerSecond = 500;
+// What may wait for a slow reader, either way, before the session is ended.
+constexpr qint64 kMaxBacklog = 64 * 1024 * 1024;
+// "Try again later", which Qt has no name for.
+constexpr auto kTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
+
+// The web fonts, each a file of a Debian font package. Only these names are served.
+struct FontFile {
+  const char* name;
+  const char* path;
+};
+constexpr FontFile kFonts[] = {
+    {"liberation-sans.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    {"liberation-sans-bold.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+    {"liberation-sans-italic.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf"},
+    {"liberation-sans-bold-italic.ttf",
+     "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"},
+    {"liberation-sans-narrow.ttf",
+     "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"},
+    {"liberation-sans-narrow-bold.ttf",
+     "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf"},
+    {"lato-black.ttf", "/usr/share/fonts/truetype/lato/Lato-Black.ttf"},
+    {"lato-black-italic.ttf", "/usr/share/fonts/truetype/lato/Lato-BlackItalic.ttf"},
+    {"symbola.ttf", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"},
+};
+
+constexpr char kPolicy[] =
+    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; "
+    "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+std::vector<std::pair<QByteArray, QByteArray>> headers(const QByteArray& type, bool cache) {
+  return {{"Content-Type", type},
+          {"Content-Security-Policy", kPolicy},
+          {"X-Content-Type-Options", "nosniff"},
+          {"X-Frame-Options", "DENY"},
+          {"Referrer-Policy", "no-referrer"},
+          {"Cross-Origin-Resource-Policy", "same-origin"},
+          {"Cache-Control", cache ? "public, max-age=604800, immutable" : "no-store"}};
+}
+
+QHttpServerResponse respond(
+    const QByteArray& type, QByteArray body, bool cache = false,
+    QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok) {
+  QHttpServerResponse response(type, std::move(body), status);
+  for (const auto& [name, value] : headers(type, cache))
+    response.setHeader(name, value);
+  return response;
+}
+
+QHttpServerResponse not_found() {
+  return respond("text/plain; charset=utf-8", "No existe esa página.\n", false,
+                 QHttpServerResponse::StatusCode::NotFound);
+}
+
+void write_not_found(QHttpServerResponder& responder) {
+  const QByteArray body("No existe esa página.\n");
+  responder.writeStatusLine(QHttpServerResponder::StatusCode::NotFound);
+  for (const auto& [name, value] : headers("text/plain; charset=utf-8", false))
+    responder.writeHeader(name, value);
+  responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+  responder.writeBody(body);
+}
+
+QByteArray resource(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString origin_of(const QString& host, quint16 port) {
+  return QStringLiteral("http://%1:%2").arg(host).arg(port);
+}
+
+QString host_of(const QHostAddress& address) {
+  if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+    return QLatin1Char('[') + address.toString() + QLatin1Char(']');
+  }
+  return address.toString();
+}
+
+QHostAddress plain(const QHostAddress& address) {
+  bool ok = false;
+  const quint32 v4 = address.toIPv4Address(&ok);
+  return ok ? QHostAddress(v4) : address;
+}
+
+QString seconds_since(const QElapsedTimer& timer) {
+  return QString::number(static_cast<double>(timer.elapsed()) / 1000.0, 'f', 1);
+}
+
+}  // namespace
+
+Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProcess* process,
+             const QString& program)
+    : server_(server),
+      id_(id),
+      program_(program),
+      client_(plain(socket->peerAddress())),
+      socket_(std::move(socket)),
+      process_(process),
+      tokens_(kBurst) {
+  age_.start();
+  bucket_clock_.start();
+  process_->setParent(this);
+  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(server.options().max_message));
+  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(server.options().max_message));
+  connect(socket_.get(), &QWebSocket::textMessageReceived, this, &Relay::from_page);
+  connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
+    end(QStringLiteral("La página envió un mensaje que no se entiende."),
+        QStringLiteral("mensaje binario"), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+  });
+  connect(socket_.get(), &QWebSocket::disconnected, this, &Relay::page_closed);
+  connect(process_, &QProcess::readyReadStandardOutput, this, &Relay::from_session);
+  connect(process_, &QProcess::finished, this, &Relay::session_finished);
+  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) session_finished(-1, QProcess::CrashExit);
+  });
+  idle_.setSingleShot(true);
+  idle_.setInterval(server.options().idle_seconds * 1000);
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    end(QStringLiteral("La sesión se cerró por inactividad."), QStringLiteral("inactividad"),
+        QWebSocketProtocol::CloseCodeGoingAway);
+  });
+  idle_.start();
+  QJsonObject open{{"kind", "open"}, {"program", program}};
+  process_->write(QJsonDocument(open).toJson(QJsonDocument::Compact) + '\n');
+  server_.log(QStringLiteral("sesión %1 empieza: %2 desde %3, proceso %4")
+                  .arg(id_)
+                  .arg(program_, client_.toString())
+                  .arg(process_->processId()));
+  // The session may have written its form already, before this relay listened.
+  from_session();
+}
+
+Relay::~Relay() {
+  if (socket_) socket_->disconnect(this);
+  if (process_) {
+    process_->disconnect(this);
+    process_->kill();
+    process_->waitForFinished(1000);
+  }
+}
+
+void Relay::from_page(const QString& message) {
+  if (ended_) return;
+  // A token bucket: a burst of typing passes, a flood ends the session.
+  tokens_ = std::min(kBurst,
+                     tokens_ + static_cast<double>(bucket_clock_.restart()) * kPerSecond / 1000.0);
+  if (tokens_ < 1) {
+    end(QStringLiteral("La página envió demasiados mensajes."),
+        QStringLiteral("demasiados mensajes"), QWebSocketProtocol::CloseCodePolicyViolated);
+    return;
+  }
+  tokens_ -= 1;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    end(QStringLiteral("La página envió un mensaje mal formado."),
+        QStringLiteral("mensaje mal formado"), QWebSocketProtocol::CloseCodeProtocolError);
+    return;
+  }
+  if (!kActions.contains(document.object().value(QLatin1String("kind")).toString())) {
+    end(QStringLiteral("La página envió un mensaje desconocido."),
+        QStringLiteral("mensaje desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
+    return;
+  }
+  if (process_ == nullptr || process_->bytesToWrite() > kMaxBacklog) {
+    end(QStringLiteral("La sesión no da abasto con lo que envía la página."),
+        QStringLiteral("sesión saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
+    return;
+  }
+  idle_.start();
+  // Written again in one line: the session reads one message a line.
+  process_->write(document.toJson(QJsonDocument::Compact) + '\n');
+}
+
+void Relay::from_session() {
+  if (process_ == nullptr) return;
+  output_.append(process_->readAllStandardOutput());
+  qsizetype start = 0;
+  for (qsizetype end_of_line = output_.indexOf('\n'); end_of_line >= 0;
+       end_of_line = output_.indexOf('\n', start)) {
+    const QByteArray line = output_.mid(start, end_of_line - start);
+    start = end_of_line + 1;
+    if (line.startsWith("{\"kind\":\"end\"")) {
+      // The session ends itself over a message that broke the protocol.
+      const QString reason =
+          QJsonDocument::fromJson(line).object().value(QLatin1String("reason")).toString();
+      if (cause_.isEmpty()) cause_ = reason;
+    }
+    if (!ended_ && socket_) {
+      if (socket_->bytesToWrite() > kMaxBacklog) {
+        end(QStringLiteral("La página no recibe lo que envía la sesión."),
+            QStringLiteral("página saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
+        break;
+      }
+      socket_->sendTextMessage(QString::fromUtf8(line));
+    }
+  }
+  output_.remove(0, start);
+}
+
+void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol::CloseCode code) {
+  if (ended_) return;
+  ended_ = true;
+  if (cause_.isEmpty()) cause_ = cause;
+  idle_.stop();
+  if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
+    socket_->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"kind", "end"}, {"reason", reason}})
+                              .toJson(QJsonDocument::Compact)));
+    // The reason in a close frame is limited to 123 bytes.
+    socket_->close(code, cause.left(40));
+  }
+  if (process_ != nullptr && process_->state() != QProcess::NotRunning) {
+    process_->closeWriteChannel();
+    // A session inside a box does not read its input: end it outright after a moment.
+    QTimer::singleShot(2000, process_, [p = process_] {
+      if (p) p->kill();
+    });
+  }
+}
+
+void Relay::session_finished(int status, QProcess::ExitStatus how) {
+  from_session();
+  if (!ended_) {
+    if (how == QProcess::CrashExit || status != 2) {
+      cause_ = how == QProcess::CrashExit
+                   ? QStringLiteral("el proceso de la sesión terminó de golpe")
+                   : QStringLiteral("el proceso de la sesión terminó");
+      end(QStringLiteral("La sesión terminó de forma inesperada. Recargue la página para empezar "
+                         "de nuevo."),
+          cause_, QWebSocketProtocol::CloseCodeBadOperation);
+    } else {
+      // The session ended itself over a message that broke the protocol; the page has its reason.
+      end(cause_, QStringLiteral("mensaje no válido"), QWebSocketProtocol::CloseCodePolicyViolated);
+    }
+  }
+  server_.log(QStringLiteral("sesión %1 termina: %2 tras %3 s: %4")
+                  .arg(id_)
+                  .arg(program_, seconds_since(age_), cause_));
+  process_->deleteLater();
+  process_ = nullptr;
+  server_.forget(this);
+}
+
+void Relay::page_closed() {
+  if (!ended_)
+    end(QString(), QStringLiteral("página cerrada"), QWebSocketProtocol::CloseCodeNormal);
+}
+
+Server::Server(Options options, std::span<const Page> pages)
+    : options_(std::move(options)), pages_(pages) {
+  routes();
+  connect(&http_, &QHttpServer::newWebSocketConnection, this, &Server::accept);
+}
+
+Server::~Server() {
+  relays_.clear();
+  for (const auto& spare : spares_) {
+    if (spare) {
+      spare->kill();
+      spare->waitForFinished(1000);
+    }
+  }
+}
+
+void Server::log(const QString& line) const {
+  std::fprintf(stderr, "ejercicios-web: %s\n", line.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+const Page* Server::page(const QString& name) const {
+  for (const Page& p : pages_) {
+    if (QLatin1String(p.name.data(), static_cast<qsizetype>(p.name.size())) == name) return &p;
+  }
+  return nullptr;
+}
+
+void Server::routes() {
+  using Method = QHttpServerRequest::Method;
+  http_.route("/", Method::Get,
+              [this] { return respond("text/html; charset=utf-8", launcher_html()); });
+  http_.route("/static/page.js", Method::Get, [] {
+    return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/page.js")));
+  });
+  http_.route("/static/page.css", Method::Get, [] {
+    return respond("text/css; charset=utf-8", resource(QStringLiteral(":/web/page.css")));
+  });
+  // One route for each name served, none with a placeholder: nothing taken from a request
+  // becomes a path.
+  for (const FontFile& font : kFonts) {
+    http_.route(QStringLiteral("/fonts/") + QLatin1String(font.name), Method::Get, [&font] {
+      QByteArray data = resource(QString::fromLatin1(font.path));
+      return data.isEmpty() ? not_found() : respond("font/ttf", std::move(data), true);
+    });
+  }
+  for (const Page& p : pages_) {
+    const QString name = QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size()));
+    http_.route(QLatin1Char('/') + name, Method::Get,
+                [this, &p] { return respond("text/html; charset=utf-8", program_html(p)); });
+    // The upgrade to a WebSocket goes on only where a route takes the request; this one writes
+    // nothing, and accept() has the socket next.
+    http_.route(QStringLiteral("/ws/") + name, Method::Get,
+                [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
+                    write_not_found(responder);
+                });
+  }
+  http_.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
+    write_not_found(responder);
+  });
+}
+
+QByteArray Server::launcher_html() const {
+  QString items;
+  for (const Page& p : pages_) {
+    const QString name = QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size()));
+    items += QStringLiteral("<li><a href=\"/%1\" data-program=\"%1\">%1</a> <span>%2</span></li>\n")
+                 .arg(name.toHtmlEscaped(), p.summary.toHtmlEscaped());
+  }
+  return QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+             "<title>Ejercicios</title><link rel=\"stylesheet\" href=\"/static/page.css\"></head>\n"
+             "<body class=\"launcher\"><main><h1>Ejercicios</h1>\n<ul class=\"programs\">\n%1</ul>"
+             "</main></body></html>\n")
+      .arg(items)
+      .toUtf8();
+}
+
+QByteArray Server::program_html(const Page& page) const {
+  const QString name =
+      QString::fromLatin1(page.name.data(), static_cast<qsizetype>(page.name.size()));
+  return QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+             "<title>%2</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<script src=\"/static/page.js\" defer></script></head>\n"
+             "<body class=\"program\" data-program=\"%1\"><main id=\"stage\">"
+             "<div id=\"window\" class=\"window\"><div id=\"title\" class=\"title\">%2</div>"
+             "<div id=\"client\" class=\"client\"></div></div></main>"
+             "<div id=\"live\" class=\"live\" aria-live=\"polite\"></div>"
+             "<div id=\"status\" class=\"status\" role=\"status\">Abriendo "
+             "%1…</div></body></html>\n")
+      .arg(name.toHtmlEscaped(), page.caption.toHtmlEscaped())
+      .toUtf8();
+}
+
+quint16 Server::listen() {
+  const quint16 port = http_.listen(options_.address, options_.port);
+  if (port == 0) return 0;
+  options_.port = port;
+  // The server's own address: what a page it served has as its origin.
+  QList<QString> hosts;
+  if (options_.address == QHostAddress::Any || options_.address == QHostAddress::AnyIPv4 ||
+      options_.address == QHostAddress::AnyIPv6) {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+      hosts << host_of(plain(a));
+    hosts << QHostInfo::localHostName() << QStringLiteral("localhost");
+  } else {
+    hosts << host_of(options_.address);
+    if (options_.address.isLoopback()) hosts << QStringLiteral("localhost");
+  }
+  for (const QString& host : hosts)
+    origins_.insert(origin_of(host, port).toLower());
+  for (const QString& origin : options_.allow_origins)
+    origins_.insert(origin.toLower());
+  refill();
+  return port;
+}
+
+bool Server::origin_allowed(const QString& origin) const {
+  return origins_.contains(origin.toLower());
+}
+
+QProcess* Server::spawn() {
+  auto* process = new QProcess(this);
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(options_.session_program, {});
+  return process;
+}
+
+void Server::refill() {
+  while (static_cast<int>(spares_.size()) < options_.spare)
+    spares_.emplace_back(spawn());
+}
+
+QProcess* Server::take_spare() {
+  while (!spares_.empty()) {
+    QPointer<QProcess> p = spares_.front();
+    spares_.pop_front();
+    if (p && p->state() != QProcess::NotRunning) return p;
+    if (p) p->deleteLater();
+  }
+  return spawn();
+}
+
+void Server::accept() {
+  while (http_.hasPendingWebSocketConnections()) {
+    std::unique_ptr<QWebSocket> socket = http_.nextPendingWebSocketConnection();
+    const QHostAddress client = plain(socket->peerAddress());
+    const QString path = socket->requestUrl().path();
+    const QString name = path.startsWith(QLatin1String("/ws/")) ? path.mid(4) : QString();
+    const auto refuse = [this, &socket, &client, &name](const QString& reason, const QString& cause,
+                                                        QWebSocketProtocol::CloseCode code) {
+      log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
+              .arg(name.left(32), client.toString(), cause));
+      socket->sendTextMessage(
+          QString::fromUtf8(QJsonDocument(QJsonObject{{"kind", "end"}, {"reason", reason}})
+                                .toJson(QJsonDocument::Compact)));
+      socket->close(code, cause);
+      // Deleted once the close is sent.
+      QWebSocket* s = socket.release();
+      s->setParent(this);
+      connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+      QTimer::singleShot(5000, s, &QObject::deleteLater);
+    };
+    if (!origin_allowed(socket->origin())) {
+      // Nothing is sent to a page of another site: close at once.
+      log(QStringLiteral("sesión rechazada: %1 desde %2: origen no permitido %3")
+              .arg(name.left(32), client.toString(), socket->origin().left(100)));
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                    QStringLiteral("origen no permitido"));
+      QWebSocket* s = socket.release();
+      s->setParent(this);
+      connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+      QTimer::singleShot(5000, s, &QObject::deleteLater);
+      continue;
+    }
+    if (page(name) == nullptr) {
+      refuse(QStringLiteral("No existe el programa."), QStringLiteral("programa desconocido"),
+             QWebSocketProtocol::CloseCodePolicyViolated);
+      continue;
+    }
+    if (static_cast<int>(relays_.size()) >= options_.max_sessions) {
+      refuse(QStringLiteral("El servidor tiene ya %1 sesiones abiertas, su máximo. Inténtelo más "
+                            "tarde.")
+                 .arg(options_.max_sessions),
+             QStringLiteral("máximo de sesiones"), kTryAgainLater);
+      continue;
+    }
+    const auto from_client =
+        std::count_if(relays_.begin(), relays_.end(),
+                      [&client](const auto& r) { return r.first->client() == client; });
+    if (from_client >= options_.max_per_client) {
+      refuse(QStringLiteral("Este equipo tiene ya %1 sesiones abiertas, su máximo. Cierre alguna "
+                            "página e inténtelo de nuevo.")
+                 .arg(options_.max_per_client),
+             QStringLiteral("máximo de sesiones del cliente"), kTryAgainLater);
+      continue;
+    }
+    QProcess* process = take_spare();
+    auto relay = std::make_unique<Relay>(*this, next_id_++, std::move(socket), process, name);
+    Relay* key = relay.get();
+    relays_.emplace(key, std::move(relay));
+  }
+  refill();
+}
+
+void Server::forget(Relay* relay) {
+  const auto it = relays_.find(relay);
+  if (it == relays_.end()) return;
+  it->second.release()->deleteLater();
+  relays_.erase(it);
+}
+
+}  // namespace forms::web

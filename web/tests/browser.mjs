@@ -1,0 +1,408 @@
+// The programs in a real browser: Debian's chromium, headless, driven by playwright-core, against
+// a server of this build. Each case opens a page as a user would and does what a user does.
+// Usage: node browser.mjs SERVER PROGRAMS_TSV SHOTS_DIR [CASE...]
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
+const SKIP = 77;
+
+// The server on a port of its own; its log tells the session processes.
+function startServer(extra = []) {
+  const server = spawn(serverPath, ['--listen', '127.0.0.1:0', ...extra], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const log = [];
+  let buffered = '';
+  server.stderr.on('data', (chunk) => {
+    buffered += chunk;
+    const lines = buffered.split('\n');
+    buffered = lines.pop();
+    log.push(...lines);
+  });
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (chunk) => {
+      const found = /http:\/\/[^/\s]+\//.exec(String(chunk));
+      if (found) resolve({ server, url: found[0], log });
+      else reject(new Error(`el servidor dijo: ${chunk}`));
+    });
+    server.once('exit', (code) => reject(new Error(`el servidor terminó (${code})`)));
+  });
+}
+
+// Retries a check until it holds: the page answers after a round trip to the session.
+async function eventually(check, timeout = 3000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  }
+}
+
+const control = (page, name) => page.locator(`[data-control="${name}"]`);
+const focused = (page) => page.evaluate(() => document.activeElement?.dataset.control ?? null);
+const caption = (page, name) => control(page, name).textContent();
+const value = (page, name) => control(page, name).inputValue();
+
+async function expectFocus(page, name) {
+  await eventually(async () => assert.equal(await focused(page), name));
+}
+async function expectCaptions(page, expected) {
+  await eventually(async () => {
+    const shown = {};
+    for (const name of Object.keys(expected)) shown[name] = await caption(page, name);
+    assert.deepEqual(shown, expected);
+  });
+}
+async function expectValue(page, name, expected) {
+  await eventually(async () => assert.equal(await value(page, name), expected));
+}
+
+// The open message box: its text, and the focus on its one button.
+async function expectBox(page, text, timeout = 3000) {
+  const box = page.locator('dialog[data-message-box]');
+  await eventually(async () => {
+    assert.equal(await box.count(), 1);
+    assert.equal(await box.getAttribute('role'), 'alertdialog');
+    assert.equal(await box.locator('.message').textContent(), text);
+    assert.equal(await box.evaluate((d) => d.open), true);
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Aceptar');
+  }, timeout);
+  return box;
+}
+async function expectNoBox(page) {
+  await eventually(async () => assert.equal(await page.locator('dialog[data-message-box]').count(), 0));
+}
+
+// Pastes as the clipboard would: a paste event with the text, at the caret.
+async function paste(page, name, text) {
+  await control(page, name).evaluate((el, text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+// Replaces what a box shows without the page's own checks, as a script or an extension might:
+// the model decides what stands.
+async function force(page, name, text) {
+  await control(page, name).evaluate((el, text) => {
+    el.value = text;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+}
+
+const cases = [
+  ['el lanzador enlaza cada programa con su resumen', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url);
+    const listed = await page.$$eval('a[data-program]', (links) =>
+      links.map((a) => [a.getAttribute('href'), a.nextElementSibling.textContent]));
+    const expected = readFileSync(programsTsv, 'utf8').trim().split('\n')
+      .map((line) => line.split('\t')).map(([name, summary]) => [`/${name}`, summary]);
+    assert.deepEqual(listed, expected);
+    await page.close();
+  }],
+
+  ['cada ventana a su tamaño, con su título, y su captura', async ({ browser, url }) => {
+    const steps = {
+      dos: async (p) => { await p.keyboard.type('7'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
+      tres: async (p) => { await p.keyboard.type('hola'); await p.keyboard.press('Tab'); await p.keyboard.type('2'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
+      cuatro: async (p) => { await p.keyboard.type('12'); await p.keyboard.press('Tab'); await p.keyboard.type('HOLA_MUNDO'); },
+      cinco: async (p) => { await p.keyboard.type('abcdefghijklmnopqrst'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
+      ocho: async (p) => { await p.keyboard.type('97'); },
+    };
+    mkdirSync(shots, { recursive: true });
+    for (const [name] of readFileSync(programsTsv, 'utf8').trim().split('\n').map((l) => l.split('\t'))) {
+      const page = await browser.newPage();
+      await page.goto(url + name);
+      await page.waitForSelector('#window[data-ready]');
+      const geometry = await page.evaluate(() => {
+        const client = document.getElementById('client').getBoundingClientRect();
+        return { title: document.title, bar: document.getElementById('title').textContent,
+          width: client.width, height: client.height };
+      });
+      assert.equal(geometry.title, geometry.bar, name);
+      assert.ok(geometry.width > 100 && geometry.height > 50, `${name}: ${JSON.stringify(geometry)}`);
+      if (steps[name]) await steps[name](page);
+      await page.waitForTimeout(300);
+      await page.locator('#window').screenshot({ path: join(shots, `${name}.png`) });
+      await page.close();
+    }
+  }],
+
+  ['dos con 7: Tab, Espacio, y el foco sigue al modelo', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'dos');
+    await expectFocus(page, 'txtNumero');
+    assert.equal(await page.title(), 'Label17()');
+    await page.keyboard.type('7');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdGenerar');
+    await page.keyboard.press('Space');
+    const rows = {};
+    for (let i = 0; i < 10; i++) {
+      rows[`Label15(${i})`] = '7';
+      rows[`Label14(${i})`] = String(i + 1);
+      rows[`Label17(${i})`] = String(7 * (i + 1));
+    }
+    await expectCaptions(page, rows);
+    await expectFocus(page, 'cmdRegenerar');
+    assert.equal(await value(page, 'txtNumero'), '');
+    assert.equal(await control(page, 'txtNumero').isDisabled(), true);
+    assert.equal(await control(page, 'cmdGenerar').isDisabled(), true);
+    // The results are said through the polite live region.
+    assert.match(await page.locator('#live[aria-live="polite"]').textContent(), /70/);
+    await page.close();
+  }],
+
+  ['dos con 16384: el cuadro de error, con Intro', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'dos');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('16384');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdGenerar');
+    await page.keyboard.press('Enter');
+    const box = await expectBox(page, 'Error 6 en tiempo de ejecución:\nDesbordamiento');
+    assert.equal(await box.getAttribute('data-error'), '6');
+    // The window as the handler left it: the first row whole, the second without its product.
+    await expectCaptions(page, { 'Label17(0)': '16384', 'Label15(1)': '16384', 'Label14(1)': '2', 'Label17(1)': '' });
+    await page.keyboard.press('Enter');
+    await expectNoBox(page);
+    await expectFocus(page, 'cmdRegenerar');
+    await page.close();
+  }],
+
+  ['ocho con 97: bajo el cuadro la ventana no toma nada', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'ocho');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('97');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await expectBox(page, 'si es primo');
+    assert.equal(await value(page, 'txtNumero'), '97');
+    await page.keyboard.type('1');
+    const at = await control(page, 'txtNumero').boundingBox();
+    await page.mouse.click(at.x + 5, at.y + 5);
+    await page.keyboard.type('1');
+    assert.equal(await value(page, 'txtNumero'), '97');
+    await page.locator('dialog[data-message-box] button').click();
+    await expectNoBox(page);
+    await expectValue(page, 'txtNumero', '');
+    await expectFocus(page, 'txtNumero');
+    await page.close();
+  }],
+
+  ['seis con 3 en tiempo real: un par por segundo hasta el límite', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'seis');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('3');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdMostrar');
+    const pressed = Date.now();
+    await page.keyboard.press('Space');
+    await expectCaptions(page, { lblResultado: '2' }, 2000);
+    const first = Date.now() - pressed;
+    await expectBox(page, 'SE LLEGO AL LIMITE', 4000);
+    const limit = Date.now() - pressed;
+    assert.equal(await caption(page, 'lblResultado'), '6');
+    assert.ok(first >= 900 && first < 1800, `el primer par a los ${first} ms`);
+    assert.ok(limit >= 2900 && limit < 4000, `el límite a los ${limit} ms`);
+    await page.keyboard.press('Space');
+    await expectNoBox(page);
+    await page.waitForTimeout(1300);
+    assert.equal(await caption(page, 'lblResultado'), '6');
+    await page.close();
+  }],
+
+  ['siete con sol, mar, pez: el cuadro abierto mientras siguen los ticks', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'siete');
+    const write = async (text) => { await page.keyboard.type(text); await page.keyboard.press('Tab'); };
+    await expectFocus(page, 'txtUno');
+    await write('sol');
+    await write('mar');
+    await write('pez');
+    await expectFocus(page, 'Command1');
+    await page.keyboard.press('Enter');
+    await expectBox(page, 'FIN DEL PROGRAMA', 3000);
+    await expectCaptions(page, { lblTexto1: 'L', lblTexto2: 'R', lblTexto3: 'Z' });
+    // Two more ticks while the box is open: the count goes on to the fifth position.
+    await page.waitForTimeout(1250);
+    await page.keyboard.press('Enter');
+    await expectNoBox(page);
+    for (const [box, text] of [['txtUno', 'solado'], ['txtDos', 'martes'], ['txtTres', 'pezuna']]) {
+      await control(page, box).click();
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(text);
+    }
+    await control(page, 'Command1').click();
+    await expectCaptions(page, { lblTexto1: 'O', lblTexto2: 'S', lblTexto3: 'A' }, 1500);
+    await expectBox(page, 'FIN DEL PROGRAMA');
+    await page.close();
+  }],
+
+  ['cuatro: el límite al teclear, al pegar y en el servidor', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'cuatro');
+    await expectFocus(page, 'txtValor');
+    await page.keyboard.type('3');
+    await expectCaptions(page, { 'lblTamaño': '6' });
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'txtTexto');
+    await page.keyboard.type('ABCDEFG');
+    await expectValue(page, 'txtTexto', 'ABCDEF');
+    // A line break counts two: refused where one character is left.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await expectValue(page, 'txtTexto', 'ABCDE');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    await paste(page, 'txtTexto', 'ABCD\r\nF');
+    await expectValue(page, 'txtTexto', 'ABCD\n');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    await paste(page, 'txtTexto', 'ABCDE\nF');
+    await expectValue(page, 'txtTexto', 'ABCDE');
+    // Past the page's own checks, the model keeps its limit and the page is put back.
+    await force(page, 'txtTexto', 'XXXXXXXXXX');
+    await expectValue(page, 'txtTexto', 'ABCDE');
+    await page.close();
+  }],
+
+  ['cinco: Intro en un cuadro de varias líneas es un salto de línea', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'cinco');
+    await expectFocus(page, 'txtTexto');
+    await page.keyboard.type('a');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('bc');
+    await expectValue(page, 'txtTexto', 'a\nbc');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'Command1');
+    await page.keyboard.press('Enter');
+    // Positions 1, 3 and 5 of "a", CR LF, "bc": the LF is drawn as its sign.
+    await expectCaptions(page, { 'Label2(0)': 'a', 'Label2(1)': '\u240A', 'Label2(2)': 'c' });
+    await expectValue(page, 'txtTexto', '');
+    await expectFocus(page, 'txtTexto');
+    await page.close();
+  }],
+
+  ['el orden de tabulación del modelo, hacia delante y hacia atrás', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'cuatro');
+    await expectFocus(page, 'txtValor');
+    // The hidden button is passed over.
+    for (const next of ['txtTexto', 'cmdOtro', 'txtValor']) {
+      await page.keyboard.press('Tab');
+      await expectFocus(page, next);
+    }
+    await page.keyboard.press('Shift+Tab');
+    await expectFocus(page, 'cmdOtro');
+    assert.equal(await control(page, 'cmdmostrar').isHidden(), true);
+    await page.close();
+  }],
+
+  ['nombres y papeles para un lector de pantalla', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'dos');
+    await page.waitForSelector('#window[data-ready]');
+    // A box is named by the label before it; a button by its caption.
+    const box = page.getByRole('textbox', { name: 'NUMERO', exact: true });
+    assert.equal(await box.getAttribute('data-control'), 'txtNumero');
+    const button = page.getByRole('button', { name: 'GENERAR TABLA', exact: true });
+    assert.equal(await button.getAttribute('data-control'), 'cmdGenerar');
+    await page.close();
+    const ocho = await browser.newPage();
+    await ocho.goto(url + 'ocho');
+    await ocho.waitForSelector('#window[data-ready]');
+    await ocho.keyboard.type('4');
+    await ocho.keyboard.press('Tab');
+    await ocho.keyboard.press('Space');
+    await expectBox(ocho, 'no es primo');
+    const dialog = ocho.getByRole('alertdialog', { name: 'ocho' });
+    assert.equal(await dialog.count(), 1);
+    await ocho.close();
+  }],
+
+  ['un proceso de sesión matado acaba su página y no las demás', async ({ browser, url, log }) => {
+    const before = log.length;
+    const one = await browser.newPage();
+    await one.goto(url + 'ocho');
+    await expectFocus(one, 'txtNumero');
+    const other = await browser.newPage();
+    await other.goto(url + 'ocho');
+    await expectFocus(other, 'txtNumero');
+    const pids = await eventually(() => {
+      const started = log.slice(before).map((l) => /empieza: .* proceso (\d+)/.exec(l)).filter(Boolean);
+      assert.equal(started.length, 2);
+      return started.map((m) => Number(m[1]));
+    });
+    // Each page its own session: what one types the other does not see.
+    await one.keyboard.type('12');
+    await expectValue(one, 'txtNumero', '12');
+    assert.equal(await value(other, 'txtNumero'), '');
+    process.kill(pids[0], 'SIGKILL');
+    await eventually(async () => {
+      assert.equal(await one.locator('[data-session-ended]').count(), 1);
+      assert.match(await one.locator('#status').textContent(), /terminó/);
+    });
+    await other.keyboard.type('97');
+    await other.keyboard.press('Tab');
+    await other.keyboard.press('Space');
+    await expectBox(other, 'si es primo');
+    await eventually(() => assert.ok(log.some((l) => /termina: .*de golpe/.test(l)), log.join('\n')));
+    await one.close();
+    await other.close();
+  }],
+
+  ['cerrar la página acaba su sesión', async ({ browser, url, log }) => {
+    const before = log.length;
+    const page = await browser.newPage();
+    await page.goto(url + 'uno');
+    await expectFocus(page, 'txtNumero');
+    await page.close();
+    await eventually(() => assert.ok(log.slice(before).some((l) => /termina: uno .*página cerrada/.test(l)), log.join('\n')));
+  }],
+];
+
+let browser;
+try {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  });
+} catch (error) {
+  console.log(`OMITIDA: Chromium no arranca aquí (${String(error.message).split('\n')[0]}).`);
+  process.exit(SKIP);
+}
+
+const { server, url, log } = await startServer();
+let failed = 0;
+for (const [name, run] of cases) {
+  if (only.length && !only.some((o) => name.includes(o))) continue;
+  const started = Date.now();
+  try {
+    await run({ browser, url, log });
+    console.log(`ok    ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    failed++;
+    console.log(`FALLA ${name}\n${error.stack}`);
+  }
+}
+await browser.close();
+server.kill();
+if (failed) {
+  console.log(`--- registro del servidor ---\n${log.join('\n')}`);
+  process.exit(1);
+}
