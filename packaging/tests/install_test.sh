@@ -28,7 +28,8 @@ same() {
 }
 
 names=$(printf '%s\n' "$@")
-same bin "$names"
+# Commands with no menu entry of their own (the web server) come in beside them.
+same bin "$names${FORMS_INSTALL_EXTRA_BIN:+$'\n'$FORMS_INSTALL_EXTRA_BIN}"
 same share/applications "$(for n in "$@"; do echo "$(id_of "$n").desktop"; done)"
 same share/icons/hicolor/scalable/apps "$(for n in "$@"; do echo "$(id_of "$n").svg"; done)"
 same share/metainfo "$suite_id.metainfo.xml"

@@ -29,19 +29,12 @@ Text from_qstring(const QString& text) {
               static_cast<std::size_t>(text.size()));
 }
 
-QString kind_name(Kind kind) {
-  switch (kind) {
-    case Kind::Frame:
-      return QStringLiteral("frame");
-    case Kind::Label:
-      return QStringLiteral("label");
-    case Kind::TextBox:
-      return QStringLiteral("textbox");
-    case Kind::CommandButton:
-      return QStringLiteral("button");
-    case Kind::Timer:
-      return QStringLiteral("timer");
-  }
+// What the page draws for a control: one view a kind.
+QString kind_name(const Control& control) {
+  if (dynamic_cast<const Frame*>(&control) != nullptr) return QStringLiteral("frame");
+  if (dynamic_cast<const Label*>(&control) != nullptr) return QStringLiteral("label");
+  if (dynamic_cast<const TextBox*>(&control) != nullptr) return QStringLiteral("textbox");
+  if (dynamic_cast<const CommandButton*>(&control) != nullptr) return QStringLiteral("button");
   return {};
 }
 
@@ -63,65 +56,27 @@ QJsonObject font_of(const Font& font) {
           {"underline", font.underline}};
 }
 
-struct Rect {
-  int left, top, right, bottom;
-};
-
-// Where a control stands in the window, in pixels.
-Rect window_rect(const Control& control) {
-  int left = 0;
-  int top = 0;
-  for (const Control* c = control.container(); c != nullptr; c = c->container()) {
-    left += pixels(c->row().place.left);
-    top += pixels(c->row().place.top);
-  }
-  const Place& p = control.row().place;
-  left += pixels(p.left);
-  top += pixels(p.top);
-  return {left, top, left + pixels(p.width), top + pixels(p.height)};
-}
-
-// The label that names a text box for a screen reader, as on the desktop: the nearest on its
-// line to the left, else the nearest above. Dashed leaders say nothing, so they are passed over.
-const Label* label_for(const Form& form, const Control& box) {
-  const auto says_something = [](const Label& label) {
-    return std::any_of(label.caption().begin(), label.caption().end(),
-                       [](char16_t c) { return c != u'-' && c != u' '; });
-  };
-  const Rect at = window_rect(box);
-  const Label* best = nullptr;
-  int best_distance = INT_MAX;
-  for (const auto& other : form.controls()) {
-    if (other->kind() != Kind::Label) continue;
-    const auto& label = static_cast<const Label&>(*other);
-    if (!says_something(label)) continue;
-    const Rect l = window_rect(label);
-    const bool same_line = l.top < at.bottom && l.bottom > at.top;
-    int distance = INT_MAX;
-    if (same_line && l.left < at.left) {
-      distance = at.left - l.right;
-    } else if (l.bottom <= at.top + 2 && l.left < at.right) {
-      distance = 10000 + at.top - l.bottom;  // a line above counts after the same line
-    }
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = &label;
-    }
-  }
-  return best;
-}
-
 QString caption_of(const Control& control) {
-  switch (control.kind()) {
-    case Kind::Label:
-      return to_qstring(static_cast<const Label&>(control).caption());
-    case Kind::Frame:
-      return to_qstring(static_cast<const Frame&>(control).caption());
-    case Kind::CommandButton:
-      return to_qstring(static_cast<const CommandButton&>(control).caption());
-    default:
-      return {};
+  const auto* captioned = dynamic_cast<const Captioned*>(&control);
+  return captioned != nullptr ? to_qstring(captioned->caption()) : QString();
+}
+
+EditOrigin origin_named(const QString& origin) {
+  if (origin == QLatin1String("typed")) return EditOrigin::Typed;
+  if (origin == QLatin1String("composed")) return EditOrigin::Composed;
+  if (origin == QLatin1String("pasted")) return EditOrigin::Pasted;
+  if (origin == QLatin1String("undone")) return EditOrigin::Undone;
+  if (origin == QLatin1String("other")) return EditOrigin::Other;
+  throw ProtocolError("una edición de origen desconocido");
+}
+
+// A caret in the model's text (CR LF two) as the page counts it (LF one).
+int page_caret(const Text& text, std::size_t caret) {
+  int at = 0;
+  for (std::size_t i = 0; i < caret && i < text.size(); ++i) {
+    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ++at;
   }
+  return at;
 }
 
 QJsonValue name_or_null(const Control* control) {
@@ -153,46 +108,46 @@ WebHost::~WebHost() {
 
 void WebHost::build(Form& form, const std::string& program) {
   form_ = &form;
+  for (Timer* model : form.timers()) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    // Queued, so that the next tick can come while this one waits in a message box.
+    connect(timer.get(), &QTimer::timeout, this, [this, model] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, model] {
+            form_->deliver_tick(*model);
+            flush();
+          },
+          Qt::QueuedConnection);
+    });
+    if (model->running()) timer->start(model->interval());
+    timers_[model] = std::move(timer);
+  }
+  // In tab order, which is the table's: a frame comes before what it holds.
   QJsonArray controls;
-  for (const auto& control : form.controls()) {
-    if (control->kind() == Kind::Timer) {
-      auto* model = static_cast<Timer*>(control.get());
-      auto timer = std::make_unique<QTimer>();
-      timer->setTimerType(Qt::PreciseTimer);
-      // Queued, so that the next tick can come while this one waits in a message box.
-      connect(timer.get(), &QTimer::timeout, this, [this, model] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, model] {
-              form_->deliver_tick(*model);
-              flush();
-            },
-            Qt::QueuedConnection);
-      });
-      if (model->running()) timer->start(model->interval());
-      timers_[model] = std::move(timer);
-      continue;
-    }
-    const Row& row = control->row();
+  for (const Control* control : form.controls()) {
+    const Place& place = control->place();
     QJsonObject c{{"name", QString::fromStdString(control->full_name())},
-                  {"kind", kind_name(control->kind())},
+                  {"kind", kind_name(*control)},
                   {"container", name_or_null(control->container())},
-                  {"left", pixels(row.place.left)},
-                  {"top", pixels(row.place.top)},
-                  {"width", pixels(row.place.width)},
-                  {"height", pixels(row.place.height)},
-                  {"font", font_of(row.font)},
-                  {"align", row.other.alignment},
-                  {"autosize", row.other.auto_size},
+                  {"left", pixels(place.left)},
+                  {"top", pixels(place.top)},
+                  {"width", pixels(place.width)},
+                  {"height", pixels(place.height)},
+                  {"font", font_of(control->font())},
                   {"visible", control->visible()},
                   {"enabled", control->enabled()}};
-    if (control->kind() == Kind::TextBox) {
-      const auto& box = static_cast<const TextBox&>(*control);
-      c.insert("text", to_page_text(box.text()));
-      c.insert("multiline", box.multi_line());
-      c.insert("maxlength", static_cast<int>(box.max_length()));
-      c.insert("label", name_or_null(label_for(form, box)));
-      shown_[&box] = box.text();
+    if (const auto* label = dynamic_cast<const Label*>(control)) {
+      c.insert("align", static_cast<int>(label->alignment()));
+      c.insert("autosize", label->auto_size());
+    }
+    if (const auto* box = dynamic_cast<const TextBox*>(control)) {
+      c.insert("text", to_page_text(box->text()));
+      c.insert("multiline", box->multi_line());
+      c.insert("maxlength", static_cast<int>(box->max_length()));
+      c.insert("label", name_or_null(box->named_by()));
+      shown_[box] = box->text();
     } else {
       c.insert("caption", caption_of(*control));
     }
@@ -286,7 +241,7 @@ Control& WebHost::control_named(const QJsonObject& message) const {
   const QJsonValue name = message.value(QLatin1String("control"));
   if (!name.isString()) throw ProtocolError("falta el nombre del control");
   Control* control = form_->find(name.toString().toStdString());
-  if (control == nullptr || control->kind() == Kind::Timer) {
+  if (control == nullptr) {
     throw ProtocolError("no existe el control " + name.toString().left(64).toStdString());
   }
   return *control;
@@ -303,83 +258,57 @@ void WebHost::receive(const QJsonObject& message) {
   ack_ = static_cast<qint64>(number);
   const QString kind = message.value(QLatin1String("kind")).toString();
   if (kind == QLatin1String("edit")) {
-    Control& control = control_named(message);
+    auto* box = dynamic_cast<TextBox*>(&control_named(message));
     const QJsonValue text = message.value(QLatin1String("text"));
-    if (control.kind() != Kind::TextBox || !text.isString()) {
-      throw ProtocolError("una edición necesita un cuadro de texto y un texto");
+    const QJsonValue origin = message.value(QLatin1String("origin"));
+    if (box == nullptr || !text.isString() || !origin.isString()) {
+      throw ProtocolError("una edición necesita un cuadro de texto, un texto y su origen");
     }
-    const bool paste = message.value(QLatin1String("origin")).toString() == QLatin1String("paste");
-    edit(static_cast<TextBox&>(control), text.toString(), paste);
+    edit(*box, text.toString(), origin_named(origin.toString()));
   } else if (kind == QLatin1String("press")) {
-    Control& control = control_named(message);
-    if (control.kind() != Kind::CommandButton) throw ProtocolError("solo se pulsa un botón");
-    press(static_cast<CommandButton&>(control));
+    auto* button = dynamic_cast<CommandButton*>(&control_named(message));
+    if (button == nullptr) throw ProtocolError("solo se pulsa un botón");
+    if (!form_->user_press(*button)) queue_focus();
   } else if (kind == QLatin1String("focus")) {
-    Control& control = control_named(message);
-    if (!form_->user_focus(control)) queue_focus();
+    if (!form_->user_focus(control_named(message))) queue_focus();
   } else if (kind == QLatin1String("tab")) {
     const QJsonValue forward = message.value(QLatin1String("forward"));
     if (!forward.isBool()) throw ProtocolError("falta la dirección del tabulador");
-    form_->tab(forward.toBool());
+    form_->tab(forward.toBool() ? Direction::Forward : Direction::Backward);
     // The page moved the focus ahead of the answer: confirm or correct it.
     queue_focus();
   } else if (kind == QLatin1String("close")) {
     const QJsonValue box = message.value(QLatin1String("box"));
     if (!box.isDouble()) throw ProtocolError("falta el número del cuadro");
     // Only the innermost box can be closed; a late close of one already gone is ignored.
-    if (!boxes_.empty() && box.toInt() == boxes_.back()) closed_box_ = boxes_.back();
+    if (!boxes_.empty() && box.toDouble() == boxes_.back()) closed_box_ = boxes_.back();
   } else {
     throw ProtocolError("mensaje desconocido: " + kind.left(32).toStdString());
   }
   flush();
 }
 
-void WebHost::edit(TextBox& box, const QString& text, bool paste) {
-  Text wanted = from_page_text(text);
-  shown_[&box] = wanted;
+void WebHost::edit(TextBox& box, const QString& text, EditOrigin origin) {
+  const Text proposed = from_page_text(text);
+  shown_[&box] = proposed;
+  // The page types into the box it shows focused; the model may not have it there yet.
   if (form_->focus() != &box && !form_->user_focus(box)) {
-    reconcile(&box);
+    reconcile(box, std::nullopt);
     return;
   }
-  if (form_->modal()) {
-    reconcile(&box);
-    return;
-  }
-  // A one-line box takes the first line; MaxLength refuses a key that does not fit and cuts a
-  // paste to fit, a line break whole or not at all.
-  if (!box.multi_line()) {
-    const auto end = wanted.find_first_of(u"\r\n");
-    if (end != Text::npos) wanted.resize(end);
-  }
-  const auto limit = static_cast<std::size_t>(box.max_length());
-  if (limit > 0 && wanted.size() > limit && wanted.size() > box.text().size()) {
-    if (!paste) {
-      reconcile(&box);
-      return;
-    }
-    wanted.resize(std::max(limit, box.text().size()));
-    if (wanted.size() > box.text().size() && wanted.back() == u'\r') wanted.pop_back();
-  }
-  form_->deliver([&box, &wanted] { box.set_text(wanted); });
-  reconcile(&box);
+  const EditResult result = form_->user_edit(box, {proposed, origin});
+  reconcile(box, result.caret);
 }
 
-void WebHost::press(CommandButton& button) {
-  if (!form_->user_focus(button)) {
-    queue_focus();
-    return;
-  }
-  form_->deliver([&button] { button.set_value(true); });
-}
-
-void WebHost::reconcile(TextBox* box) {
-  if (box == nullptr) return;
-  Text& shown = shown_[box];
-  if (shown == box->text()) return;
-  shown = box->text();
-  queue({{"op", "text"},
-         {"control", QString::fromStdString(box->full_name())},
-         {"value", to_page_text(box->text())}});
+void WebHost::reconcile(const TextBox& box, std::optional<std::size_t> caret) {
+  Text& shown = shown_[&box];
+  if (shown == box.text()) return;
+  shown = box.text();
+  QJsonObject op{{"op", "text"},
+                 {"control", QString::fromStdString(box.full_name())},
+                 {"value", to_page_text(box.text())}};
+  if (caret) op.insert("caret", page_caret(box.text(), *caret));
+  queue(op);
 }
 
 }  // namespace forms::web

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,13 +55,13 @@ class WebHost final : public QObject, public Host {
 
  private:
   Control& control_named(const QJsonObject& message) const;
-  void edit(TextBox& box, const QString& text, bool paste);
-  void press(CommandButton& button);
+  void edit(TextBox& box, const QString& text, EditOrigin origin);
   void show_box(const QString& message, int error);
   void queue(QJsonObject op);
   void queue_focus();
-  // After an action: where the page shows something the model did not take, put it back.
-  void reconcile(TextBox* box);
+  // After an edit: where the page shows something the model did not take, put it back, with
+  // the caret where the model says.
+  void reconcile(const TextBox& box, std::optional<std::size_t> caret);
 
   Send send_;
   Wait wait_;

@@ -75,6 +75,16 @@
     return out;
   }
 
+  // How an edit came, in the model's words: it decides what is refused and what is cut to fit.
+  function originOf(inputType) {
+    if (!inputType) return 'other';
+    if (inputType === 'insertCompositionText' || inputType === 'insertReplacementText') return 'composed';
+    if (inputType.startsWith('history')) return 'undone';
+    if (inputType.startsWith('insertFrom')) return 'pasted';
+    if (inputType.startsWith('insert') || inputType.startsWith('delete')) return 'typed';
+    return 'other';
+  }
+
   function selectedLength(c) {
     const el = c.el;
     return modelLength(el.value.slice(el.selectionStart, el.selectionEnd), c.data.multiline);
@@ -245,9 +255,9 @@
       const text = fitPaste(c, event.clipboardData.getData('text/plain'), selectedLength(c));
       if (!text) return;
       el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
-      send({ kind: 'edit', control: name, text: el.value, origin: 'paste' });
+      send({ kind: 'edit', control: name, text: el.value, origin: 'pasted' });
     });
-    el.addEventListener('input', () => send({ kind: 'edit', control: name, text: el.value, origin: 'typing' }));
+    el.addEventListener('input', (event) => send({ kind: 'edit', control: name, text: el.value, origin: originOf(event.inputType) }));
   }
 
   function apply(op, ack) {
@@ -266,6 +276,7 @@
       case 'text':
         if (ack < (editSeq.get(op.control) || 0)) break;
         if (c.el.value !== op.value) c.el.value = op.value;
+        if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
         break;
       case 'visible':
         c.visible = op.value;

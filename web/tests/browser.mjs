@@ -95,7 +95,7 @@ async function paste(page, name, text) {
 async function force(page, name, text) {
   await control(page, name).evaluate((el, text) => {
     el.value = text;
-    el.dispatchEvent(new Event('input', { bubbles: true }));
+    el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }));
   }, text);
 }
 
