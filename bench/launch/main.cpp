@@ -34,8 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMapTimeout = std::chrono::seconds(30);
-// After the map, the first paint and whatever Qt defers to the event loop settle.
-constexpr auto kSettle = std::chrono::milliseconds(1000);
+// After the map, the first paint and whatever Qt defers to the event loop settle, and the
+// caret, which blinks for 10 s after the last key or click, comes to rest.
+constexpr auto kSettle = std::chrono::milliseconds(11500);
 
 struct Disconnect {
   void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "forms/display_check.hpp"
+#include "forms/qt/caret.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/run.hpp"
 
@@ -17,8 +18,8 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   std::jthread fonts([] { FcInit(); });
   QApplication app(argc, argv);
   check.opened();
-  // A steady caret: a blinking one wakes the process twice a second while the window idles.
-  QApplication::setCursorFlashTime(0);
+  // A blinking caret wakes the process twice a second: it blinks while the user works only.
+  const qt::CaretBlink caret;
   const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
   QApplication::setApplicationDisplayName(name);
   // Ties the window to its menu entry and icon on desktops that ask.

@@ -137,6 +137,8 @@ class Program:
     def close(self):
         self.process.terminate()
         self.process.wait(10)
+        # What was heard, for whoever reads the log of a run.
+        print(f"\nOrca dijo: {self.speech.since(self.started)}", file=sys.stderr)
 
     def expect(self, mark, *utterances):
         """Orca says, after mark, utterances beginning with these, in this order."""
