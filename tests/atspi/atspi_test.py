@@ -140,6 +140,45 @@ class EveryWindow(unittest.TestCase):
                     p.close()
 
 
+def expected_controls(name):
+    """The window's title and its boxes and buttons as its form table gives them once it has
+    opened: (role, name, shown, enabled), from forms_controls."""
+    out = subprocess.run([os.path.join(BINDIR, "forms_controls"), name], capture_output=True,
+                         text=True, check=True).stdout
+    rows = [line.split("\t") for line in out.splitlines() if line]
+    return [(role, label, shown == "1", enabled == "1") for role, label, shown, enabled in rows]
+
+
+class EveryProgram(unittest.TestCase):
+    def test_every_box_and_button_of_the_table_is_read_with_its_name_and_state(self):
+        # Of every program of the registry: the title, and each box and button the user can see,
+        # with the name a reader speaks (a box by the label that names it) and whether it is
+        # enabled; nothing hidden is read as showing.
+        for name in [n for n in programs() if n != "ejercicios"]:
+            with self.subTest(programa=name):
+                table = expected_controls(name)
+                title = [label for role, label, _, _ in table if role == "window"][0]
+                wanted = sorted((role, label, enabled) for role, label, shown, enabled in table
+                                if role != "window" and shown)
+                p = Program(name)
+                try:
+                    window = wait_for(p.window, "la ventana de " + name)
+                    self.assertEqual(window.name, title)
+
+                    def read():
+                        return sorted((n.getRoleName(), n.name, "enabled" in states(n))
+                                      for n in descendants(window)
+                                      if n.getRoleName() in ("text", "push button")
+                                      and "showing" in states(n))
+                    try:
+                        wait_for(lambda: read() == wanted, "los controles de " + name)
+                    except AssertionError:
+                        pass
+                    self.assertEqual(read(), wanted)
+                finally:
+                    p.close()
+
+
 class Dos(unittest.TestCase):
     def setUp(self):
         self.p = Program("dos")
