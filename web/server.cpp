@@ -29,8 +29,9 @@ constexpr double kBurst = 2000;
 constexpr double kPerSecond = 500;
 // What may wait for a slow reader, either way, before the session is ended.
 constexpr qint64 kMaxBacklog = 64 * 1024 * 1024;
-// "Try again later", which Qt has no name for.
-constexpr auto kTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
+// A cap reached: the end message says which. Not 1013, "try again later", which Qt's own
+// WebSocket clients take for a broken frame.
+constexpr auto kTryAgainLater = QWebSocketProtocol::CloseCodePolicyViolated;
 
 // The web fonts, each a file of a Debian font package. Only these names are served.
 struct FontFile {
@@ -274,8 +275,12 @@ void Relay::session_finished(int status, QProcess::ExitStatus how) {
 }
 
 void Relay::page_closed() {
-  if (!ended_)
-    end(QString(), QStringLiteral("página cerrada"), QWebSocketProtocol::CloseCodeNormal);
+  if (ended_) return;
+  // The socket closes itself on a message over the cap.
+  const bool too_big = socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
+  end(QString(),
+      too_big ? QStringLiteral("mensaje demasiado grande") : QStringLiteral("página cerrada"),
+      QWebSocketProtocol::CloseCodeNormal);
 }
 
 Server::Server(Options options, std::span<const Page> pages)

@@ -411,5 +411,6 @@
         break;
     }
   });
-  socket.addEventListener('close', () => end(''));
+  socket.addEventListener('close', (event) =>
+    end(event.code === 1009 ? 'La página envió un mensaje demasiado grande.' : ''));
 })();

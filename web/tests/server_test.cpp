@@ -1,0 +1,290 @@
+// The server against clients that are not our page: hostile messages, a wrong origin, the caps,
+// the idle timeout and requests for what is not served. Each case has one defined outcome, and
+// a session that behaves stays untouched by what happens to another.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+#include <memory>
+
+namespace {
+
+// A server of this build on a port of its own, with its log.
+class Server {
+ public:
+  explicit Server(const QStringList& options = {}) {
+    process_.setProgram(QStringLiteral(FORMS_WEB_SERVER));
+    process_.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                      QStringLiteral("--spare"), QStringLiteral("0")} +
+                          options);
+    process_.start();
+    if (!process_.waitForReadyRead(10000)) return;
+    const QString line = QString::fromUtf8(process_.readLine());
+    const auto found = QRegularExpression(QStringLiteral(":(\\d+)/")).match(line);
+    if (found.hasMatch()) port_ = found.captured(1).toUShort();
+  }
+  ~Server() {
+    process_.kill();
+    process_.waitForFinished(3000);
+  }
+  quint16 port() const { return port_; }
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  QString log() {
+    log_ += QString::fromUtf8(process_.readAllStandardError());
+    return log_;
+  }
+  bool running() const { return process_.state() == QProcess::Running; }
+
+ private:
+  QProcess process_;
+  quint16 port_ = 0;
+  QString log_;
+};
+
+// A WebSocket client of a program's session, as a page would be, that keeps what it is sent.
+class Client {
+ public:
+  Client(const Server& server, const QString& program, const QString& origin = {})
+      : socket_(origin.isNull() ? server.origin() : origin) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                     [this](const QString& text) { messages_.append(text); });
+    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/%2").arg(server.port()).arg(program)));
+  }
+  QWebSocket& socket() { return socket_; }
+  // The messages of one kind, parsed.
+  QList<QJsonObject> of(const QString& kind) const {
+    QList<QJsonObject> found;
+    for (const QString& text : messages_) {
+      const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+      if (message.value(QLatin1String("kind")).toString() == kind) found.append(message);
+    }
+    return found;
+  }
+  bool opened() {
+    return QTest::qWaitFor([this] { return !of(QStringLiteral("form")).isEmpty(); }, 10000);
+  }
+  bool closed() {
+    return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::UnconnectedState; },
+                           10000);
+  }
+  QString reason() const {
+    const auto ends = of(QStringLiteral("end"));
+    return ends.isEmpty() ? QString() : ends.front().value(QLatin1String("reason")).toString();
+  }
+  void send(const QJsonObject& message) {
+    socket_.sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+  }
+  // A press the session must answer: ocho's verdict on what its box holds.
+  bool answers() {
+    const auto before = of(QStringLiteral("box")).size();
+    send({{"kind", "press"}, {"control", "Command1"}, {"seq", ++seq_}});
+    return QTest::qWaitFor([&] { return of(QStringLiteral("box")).size() > before; }, 5000);
+  }
+
+ private:
+  QWebSocket socket_;
+  QStringList messages_;
+  int seq_ = 1000;
+};
+
+// The raw answer to one HTTP request line.
+QByteArray http_get(quint16 port, const QByteArray& target) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (socket.waitForReadyRead(3000))
+    answer += socket.readAll();
+  return answer;
+}
+
+}  // namespace
+
+class ServerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void hostile_messages_end_only_their_session_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");  // what the page is told
+    QTest::addColumn<int>("code");        // the close frame's code
+    QTest::addColumn<QString>("cause");   // what the log says
+    const auto row = [](const char* name, const QString& message, const char* reason, int code,
+                        const char* cause) {
+      QTest::newRow(name) << message << QString::fromUtf8(reason) << code
+                          << QString::fromUtf8(cause);
+    };
+    row("not JSON", "{\"kind\":", "La página envió un mensaje mal formado.", 1002,
+        "mensaje mal formado");
+    row("not an object", "[1,2]", "La página envió un mensaje mal formado.", 1002,
+        "mensaje mal formado");
+    row("unknown kind", R"({"kind":"exec","seq":1})", "La página envió un mensaje desconocido.",
+        1008, "mensaje desconocido");
+    row("no such control", R"({"kind":"press","control":"cmdBorrar","seq":1})",
+        "no existe el control cmdBorrar", 1008, "no existe el control cmdBorrar");
+    row("press on a box", R"({"kind":"press","control":"txtNumero","seq":1})",
+        "solo se pulsa un botón", 1008, "solo se pulsa un botón");
+    row("edit of a label",
+        R"({"kind":"edit","control":"Label1","text":"x","origin":"typed","seq":1})",
+        "una edición necesita un cuadro de texto, un texto y su origen", 1008,
+        "una edición necesita");
+    row("edit of unknown origin",
+        R"({"kind":"edit","control":"txtNumero","text":"x","origin":"telepathy","seq":1})",
+        "una edición de origen desconocido", 1008, "una edición de origen desconocido");
+    row("text not a string",
+        R"({"kind":"edit","control":"txtNumero","text":7,"origin":"typed","seq":1})",
+        "una edición necesita un cuadro de texto, un texto y su origen", 1008,
+        "una edición necesita");
+    row("no number", R"({"kind":"tab","forward":true})", "falta el número de orden del mensaje",
+        1008, "falta el número de orden");
+    row("negative number", R"({"kind":"tab","forward":true,"seq":-1})",
+        "falta el número de orden del mensaje", 1008, "falta el número de orden");
+    row("tab without direction", R"({"kind":"tab","seq":1})", "falta la dirección del tabulador",
+        1008, "falta la dirección del tabulador");
+  }
+
+  void hostile_messages_end_only_their_session() {
+    QFETCH(QString, message);
+    QFETCH(QString, reason);
+    QFETCH(int, code);
+    QFETCH(QString, cause);
+    Server server;
+    QVERIFY(server.port() != 0);
+    Client bystander(server, QStringLiteral("ocho"));
+    Client hostile(server, QStringLiteral("ocho"));
+    QVERIFY(bystander.opened());
+    QVERIFY(hostile.opened());
+    hostile.socket().sendTextMessage(message);
+    QVERIFY(hostile.closed());
+    QCOMPARE(hostile.reason(), reason);
+    QCOMPARE(static_cast<int>(hostile.socket().closeCode()), code);
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("termina: ocho")), 5000);
+    QVERIFY2(server.log().contains(cause), qPrintable(server.log()));
+    QVERIFY(server.running());
+    QVERIFY(bystander.answers());
+  }
+
+  void a_binary_message_a_huge_one_and_a_flood_end_their_session() {
+    Server server({QStringLiteral("--max-message"), QStringLiteral("65536")});
+    Client bystander(server, QStringLiteral("ocho"));
+    Client binary(server, QStringLiteral("ocho"));
+    Client huge(server, QStringLiteral("ocho"));
+    Client flood(server, QStringLiteral("ocho"));
+    for (Client* c : {&bystander, &binary, &huge, &flood})
+      QVERIFY(c->opened());
+    binary.socket().sendBinaryMessage("\x01\x02");
+    huge.send({{"kind", "edit"},
+               {"control", "txtNumero"},
+               {"text", QString(70000, u'1')},
+               {"origin", "pasted"},
+               {"seq", 1}});
+    for (int i = 1; i <= 5000; ++i)
+      flood.send({{"kind", "tab"}, {"forward", true}, {"seq", i}});
+    for (Client* c : {&binary, &huge, &flood})
+      QVERIFY(c->closed());
+    QCOMPARE(binary.socket().closeCode(), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+    QCOMPARE(huge.socket().closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    QCOMPARE(flood.reason(), QStringLiteral("La página envió demasiados mensajes."));
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("mensaje demasiado grande")),
+                             5000);
+    QVERIFY(server.log().contains(QStringLiteral("mensaje binario")));
+    QVERIFY(bystander.answers());
+  }
+
+  void a_paste_of_a_megabyte_into_a_box_without_a_limit_stands() {
+    Server server;
+    Client client(server, QStringLiteral("ocho"));
+    QVERIFY(client.opened());
+    // Past the box's own limit nothing is put back: the model took it all.
+    const QString text = QStringLiteral("97") + QString(1024 * 1024, u' ');
+    client.send({{"kind", "edit"},
+                 {"control", "txtNumero"},
+                 {"text", text},
+                 {"origin", "pasted"},
+                 {"seq", 1}});
+    QVERIFY(client.answers());
+    QCOMPARE(client.of(QStringLiteral("box")).front().value(QLatin1String("message")).toString(),
+             QStringLiteral("si es primo"));
+    for (const QJsonObject& update : client.of(QStringLiteral("update")))
+      QVERIFY(!QJsonDocument(update).toJson().contains("\"op\":\"text\",\"value\":\"97"));
+  }
+
+  void harmless_oddities_change_nothing() {
+    Server server;
+    Client client(server, QStringLiteral("ocho"));
+    QVERIFY(client.opened());
+    // A close for a box that is not open, and a focus the model refuses, are answered, not fatal.
+    client.send({{"kind", "close"}, {"box", 99}, {"seq", 1}});
+    client.send({{"kind", "focus"}, {"control", "Label1"}, {"seq", 2}});
+    QVERIFY(client.answers());
+    QCOMPARE(client.socket().state(), QAbstractSocket::ConnectedState);
+  }
+
+  void a_page_of_another_origin_is_refused() {
+    Server server({QStringLiteral("--allow-origin"), QStringLiteral("https://aula.example.org")});
+    Client stranger(server, QStringLiteral("ocho"), QStringLiteral("http://evil.example"));
+    QVERIFY(stranger.closed());
+    QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QVERIFY(stranger.of(QStringLiteral("form")).isEmpty());
+    QVERIFY(server.log().contains(QStringLiteral("origen no permitido")));
+    Client proxied(server, QStringLiteral("ocho"), QStringLiteral("https://aula.example.org"));
+    QVERIFY(proxied.opened());
+  }
+
+  void the_caps_refuse_with_a_reason() {
+    Server server({QStringLiteral("--max-sessions"), QStringLiteral("2"),
+                   QStringLiteral("--max-per-client"), QStringLiteral("1")});
+    Client first(server, QStringLiteral("ocho"));
+    QVERIFY(first.opened());
+    Client second(server, QStringLiteral("dos"));
+    QVERIFY(second.closed());
+    QCOMPARE(second.reason(), QStringLiteral("Este equipo tiene ya 1 sesiones abiertas, su máximo. "
+                                             "Cierre alguna página e inténtelo de nuevo."));
+    QCOMPARE(second.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    QVERIFY(first.answers());
+
+    Server small({QStringLiteral("--max-sessions"), QStringLiteral("1")});
+    Client one(small, QStringLiteral("uno"));
+    QVERIFY(one.opened());
+    Client two(small, QStringLiteral("uno"));
+    QVERIFY(two.closed());
+    QVERIFY(two.reason().startsWith(QStringLiteral("El servidor tiene ya 1 sesiones abiertas")));
+  }
+
+  void an_idle_session_ends() {
+    Server server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    Client client(server, QStringLiteral("ocho"));
+    QVERIFY(client.opened());
+    QVERIFY(client.closed());
+    QCOMPARE(client.reason(), QStringLiteral("La sesión se cerró por inactividad."));
+    QVERIFY(server.log().contains(QStringLiteral("inactividad")));
+  }
+
+  void only_what_is_served_is_found() {
+    Server server;
+    const QByteArray page = http_get(server.port(), "/ocho");
+    QVERIFY(page.startsWith("HTTP/1.1 200"));
+    for (const char* header : {"Content-Security-Policy: default-src 'none'",
+                               "X-Content-Type-Options: nosniff", "Cache-Control: no-store"})
+      QVERIFY2(page.contains(header), header);
+    QVERIFY(http_get(server.port(), "/fonts/lato-black.ttf").startsWith("HTTP/1.1 200"));
+    for (const char* target :
+         {"/nueve", "/fonts/../../../etc/passwd", "/fonts/%2e%2e/%2e%2e/etc/passwd",
+          "/fonts//usr/share/fonts/truetype/lato/Lato-Black.ttf", "/static/../../etc/passwd",
+          "/ws/ocho", "/ws/nueve", "/ocho/../../etc/passwd"}) {
+      QVERIFY2(http_get(server.port(), target).startsWith("HTTP/1.1 404"), target);
+    }
+    Client unknown(server, QStringLiteral("nueve"));
+    QVERIFY(unknown.closed());
+    QVERIFY(unknown.of(QStringLiteral("form")).isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(ServerTest)
+#include "server_test.moc"
