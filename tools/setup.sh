@@ -10,6 +10,8 @@ FORMS_PACKAGES+=(libfontconfig-dev)
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # The web server: HTTP and WebSockets on Qt's event loop.
 FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
+# Qt's Wayland platform, for Wayland sessions.
+FORMS_PACKAGES+=(qt6-wayland)
 
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.
@@ -20,6 +22,8 @@ FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 FORMS_TEST_PACKAGES+=(orca metacity xdotool)
 # Validators of the menu entries and the AppStream file, for the install tests.
 FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
+# Debian's package checker, run on the .deb.
+FORMS_TEST_PACKAGES+=(lintian)
 # The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
 FORMS_TEST_PACKAGES+=(dpkg-dev file)
 # ./test reads ctest's report for the tests that did not run.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks that it holds the executables, a menu
-# entry and an icon for each, and the AppStream file, and nothing else in those places.
-# Usage: install_test.sh CMAKE BUILD_DIR ID_PREFIX SUITE_ID NAME...
+# Installs the build into a temporary prefix and checks what lands where: the commands in bin,
+# each with its man page, the programs under libexec/ejercicios, a menu entry and an icon for
+# each program and the launcher, the AppStream file, the licence and changelog, and nothing
+# else in those places. Then the installed command lists the programs and opens one.
+# Usage: install_test.sh CMAKE BUILD_DIR ID_PREFIX SUITE_ID "COMMAND..." PROGRAM...
 set -euo pipefail
 cmake=$1 build=$2 prefix_id=$3 suite_id=$4
-shift 4
+read -r -a commands <<<"$5"
+shift 5
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -27,37 +30,62 @@ same() {
   fi
 }
 
-names=$(printf '%s\n' "$@")
-# Commands with no menu entry of their own (the web server) come in beside them.
-same bin "$names${FORMS_INSTALL_EXTRA_BIN:+$'\n'$FORMS_INSTALL_EXTRA_BIN}"
-same share/applications "$(for n in "$@"; do echo "$(id_of "$n").desktop"; done)"
-same share/icons/hicolor/scalable/apps "$(for n in "$@"; do echo "$(id_of "$n").svg"; done)"
+entries=("$@" ejercicios)
+same bin "$(printf '%s\n' "${commands[@]}")"
+same share/man/man1 "$(printf '%s.1.gz\n' "${commands[@]}")"
+same libexec/ejercicios "$(printf '%s\n' "$@")"
+# The licence and changelog (beside what else the package documents).
+for doc in copyright changelog.gz; do
+  [ -f "$root/share/doc/ejercicios/$doc" ] || { echo "FAIL: no share/doc/ejercicios/$doc"; status=1; }
+done
+same share/applications "$(for n in "${entries[@]}"; do echo "$(id_of "$n").desktop"; done)"
+same share/icons/hicolor/scalable/apps "$(for n in "${entries[@]}"; do echo "$(id_of "$n").svg"; done)"
 same share/metainfo "$suite_id.metainfo.xml"
 
-# Each entry starts an installed executable and shows an installed icon.
-for n in "$@"; do
+# Each program's entry opens it through the command, the launcher's opens the launcher; each
+# shows an installed icon.
+for n in "${entries[@]}"; do
   entry=$root/share/applications/$(id_of "$n").desktop
   [ -f "$entry" ] || continue
-  exec_name=$(sed -n 's/^Exec=//p' "$entry")
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
-  if [ ! -x "$root/bin/$exec_name" ]; then
-    echo "FAIL: $entry starts '$exec_name', not an installed executable"
+  expected="ejercicios $n"
+  [ "$n" = ejercicios ] && expected=ejercicios
+  if [ "$exec_line" != "$expected" ]; then
+    echo "FAIL: $entry starts '$exec_line', not '$expected'"
     status=1
   fi
   if [ ! -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]; then
     echo "FAIL: $entry shows icon '$icon', not installed"
     status=1
   fi
-  if ! grep -q "<binary>$n</binary>" "$root/share/metainfo/$suite_id.metainfo.xml"; then
-    echo "FAIL: the AppStream file does not provide $n"
-    status=1
-  fi
 done
+# The AppStream file provides the commands in PATH, and no program of libexec.
+provided=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$root/share/metainfo/$suite_id.metainfo.xml" | sort)
+if [ "$provided" != "$(printf '%s\n' "${commands[@]}" | sort)" ]; then
+  echo "FAIL: the AppStream file provides: $provided"
+  status=1
+fi
 if ! grep -q "<launchable type=\"desktop-id\">$suite_id.desktop</launchable>" \
   "$root/share/metainfo/$suite_id.metainfo.xml"; then
   echo "FAIL: the AppStream file does not launch $suite_id.desktop"
   status=1
 fi
 
-[ $status -eq 0 ] && echo "OK: $# executables, $# menu entries, $# icons and one AppStream file"
+# The installed command finds the programs under libexec: with no display, the one it opens
+# says so under its own name.
+listed=$("$root/bin/ejercicios" --list | cut -d' ' -f1)
+if [ "$listed" != "$(printf '%s\n' "$@")" ]; then
+  echo "FAIL: the installed ejercicios --list gives: $listed"
+  status=1
+fi
+for n in "$@"; do
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/ejercicios" "$n" 2>&1) && code=0 || code=$?
+  if [ $code -ne 1 ] || [[ $said != "$n: no hay pantalla gráfica"* ]]; then
+    echo "FAIL: the installed 'ejercicios $n' did not open $root/libexec/ejercicios/$n: status $code, $said"
+    status=1
+  fi
+done
+
+[ $status -eq 0 ] && echo "OK: ${#commands[@]} command(s) in bin with man pages, $# programs in libexec, ${#entries[@]} menu entries and icons"
 exit $status
