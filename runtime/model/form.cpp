@@ -30,15 +30,6 @@ Control* Form::find(std::string_view full_name) const {
   return nullptr;
 }
 
-template <class C>
-C& Form::get(std::string_view name, std::optional<int> index) const {
-  for (const auto& component : components_) {
-    if (component->name() != name || component->index() != index) continue;
-    if (auto* wanted = dynamic_cast<C*>(component.get())) return *wanted;
-  }
-  throw std::logic_error("form table has no control " + std::string(name));
-}
-
 Label& Form::label(std::string_view name, std::optional<int> index) const {
   return get<Label>(name, index);
 }
@@ -83,13 +74,13 @@ void Form::report(const RuntimeError& error) {
   run_modal([this, &error] { host_.report_error(error); });
 }
 
-void Form::run_modal(const Handler& box) {
+void Form::run_modal(const Handler& show) {
   ++modal_depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{modal_depth_};
-  box();
+  show();
 }
 
 void Form::deliver_tick(Timer& timer) {
@@ -162,9 +153,9 @@ bool Form::user_focus(Control& control) {
   return true;
 }
 
-bool Form::user_press(CommandButton& button) {
-  if (!user_focus(button)) return false;
-  deliver([&button] { button.set_value(true); });
+bool Form::user_press(Control& control) {
+  if (!control.takes_press() || !user_focus(control)) return false;
+  deliver([&control] { control.press(); });
   return true;
 }
 

@@ -70,8 +70,7 @@ bool Session::click_into(std::string_view name) {
 }
 
 bool Session::press(std::string_view name) {
-  auto* button = dynamic_cast<CommandButton*>(&control(name));
-  return button != nullptr && form_->user_press(*button);
+  return form_->user_press(control(name));
 }
 
 void Session::tab(Direction direction) {

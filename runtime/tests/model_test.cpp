@@ -102,6 +102,10 @@ TEST_F(Model, TextSetRaisesChangeInsideTheSetOnlyWhenTheTextChanges) {
 TEST_F(Model, ValueRaisesClickOnAHiddenButtonAndNestedErrorsAbandonTheOuterEvent) {
   EXPECT_FALSE(s->visible("cmdOculto"));
   EXPECT_FALSE(s->press("cmdOculto"));  // the user cannot press it
+  // Only a kind that takes a press is pressed; a text box keeps the focus where it was.
+  s->click_into("txtUno");
+  EXPECT_FALSE(s->press("txtDos"));
+  EXPECT_EQ(s->focus(), "txtUno");
   probe->action = [this] { probe->cmdOculto.set_value(true); };
   probe->inner = [] { raise_overflow(); };
   s->press("cmdA");

@@ -9,6 +9,9 @@ class CommandButton final : public Captioned {
  public:
   using Captioned::Captioned;
   bool takes_focus() const override { return true; }
+  // A press sets Value true.
+  bool takes_press() const override { return true; }
+  void press() override { set_value(true); }
   // Setting Value true raises Click inside the set, on a hidden or disabled button too.
   void set_value(bool value);
   void on_click(Handler handler) { on_click_ = std::move(handler); }

@@ -66,6 +66,11 @@ class Control : public Component {
   bool has_focus() const;
   // Error 5 when the control cannot take the focus.
   void set_focus();
+  // Whether a user's press (a click, Space) does something beyond the focus: not unless the
+  // kind says so.
+  virtual bool takes_press() const { return false; }
+  // What the press does, once the control has the focus.
+  virtual void press() {}
 
  private:
   Control* container_;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,10 @@ class Form {
   const Text& caption() const { return table_.caption; }
   Host& host() const { return host_; }
 
-  // index: the element of a control array.
+  // The row named name (index: the element of a control array) as kind K; a program binds its
+  // controls with these. form.get<K>(name) reaches a kind with no shorthand of its own.
+  template <class K>
+  K& get(std::string_view name, std::optional<int> index = std::nullopt) const;
   Label& label(std::string_view name, std::optional<int> index = std::nullopt) const;
   TextBox& text_box(std::string_view name) const;
   CommandButton& button(std::string_view name) const;
@@ -86,8 +90,9 @@ class Form {
   void tab(Direction direction);
   // A click into a control, or any other way the user puts the focus on it; whether it took it.
   bool user_focus(Control& control);
-  // A click on a button, Space or Enter on it: it takes the focus, then its Click runs.
-  bool user_press(CommandButton& button);
+  // A click on a control that takes one (a button), Space or Enter on it: it takes the focus,
+  // then what the kind does with a press runs (a button's Click); whether it was taken.
+  bool user_press(Control& control);
   // The user's edit of a box, by any path: keys, an input method, paste, the PRIMARY selection,
   // a drop, undo or redo, a menu, an assistive tool. The host hands the whole text the widget
   // now shows and how it came; the model fits it to the box's rules (fit_edit), stores it,
@@ -98,12 +103,10 @@ class Form {
 
  private:
   friend class Control;
-  template <class C>
-  C& get(std::string_view name, std::optional<int> index = std::nullopt) const;
   void move_focus(Control* control);
   void report(const RuntimeError& error);
   // Runs a modal box: the form takes no input until it returns.
-  void run_modal(const Handler& box);
+  void run_modal(const Handler& show);
   // After a control was disabled or hidden: keep the focus on something that can hold it.
   void refresh_focus();
 
@@ -117,5 +120,14 @@ class Form {
   bool started_ = false;
   int modal_depth_ = 0;
 };
+
+template <class K>
+K& Form::get(std::string_view name, std::optional<int> index) const {
+  for (const auto& component : components_) {
+    if (component->name() != name || component->index() != index) continue;
+    if (auto* wanted = dynamic_cast<K*>(component.get())) return *wanted;
+  }
+  throw std::logic_error("form table has no control " + std::string(name));
+}
 
 }  // namespace forms
