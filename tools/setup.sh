@@ -6,6 +6,8 @@ FORMS_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l
   libgtest-dev fonts-liberation2 fonts-dejavu-core)
 # Fontconfig, started early by the run time so its set-up overlaps Qt's own start.
 FORMS_PACKAGES+=(libfontconfig-dev)
+# X's event layouts, to see the window destroyed by another client.
+FORMS_PACKAGES+=(libxcb1-dev)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # The web server: HTTP and WebSockets on Qt's event loop.

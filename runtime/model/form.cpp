@@ -159,12 +159,13 @@ bool Form::user_press(Control& control) {
   return true;
 }
 
+EditResult Form::preview_edit(const TextBox& box, const Proposal& proposal) const {
+  if (modal() || !box.can_take_focus()) return {.text = box.text(), .caret = box.text().size()};
+  return fit_edit(box.text(), proposal, box.multi_line(), box.max_length());
+}
+
 EditResult Form::user_edit(TextBox& box, const Proposal& proposal) {
-  if (modal() || !box.can_take_focus()) {
-    EditResult refused{.text = box.text(), .caret = box.text().size()};
-    return refused;
-  }
-  EditResult result = fit_edit(box.text(), proposal, box.multi_line(), box.max_length());
+  EditResult result = preview_edit(box, proposal);
   if (result.text != box.text()) {
     result.changed = true;
     deliver([&box, &result] { box.set_text(result.text); });

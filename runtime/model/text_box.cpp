@@ -1,6 +1,5 @@
 #include "forms/text_box.hpp"
 
-#include <algorithm>
 #include <limits>
 
 #include "forms/form.hpp"
@@ -25,32 +24,6 @@ void TextBox::set_max_length(std::int32_t max_length) {
   if (max_length_ == max_length) return;
   max_length_ = max_length;
   form().host().changed(*this, Property::MaxLength);
-}
-
-std::int64_t TextBox::room(std::int64_t replaced) const {
-  if (max_length_ == 0) return -1;
-  const auto kept = static_cast<std::int64_t>(text_.size()) - replaced;
-  return std::max<std::int64_t>(0, max_length_ - kept);
-}
-
-Text TextBox::fit_paste(const Text& clipboard, std::int64_t replaced) const {
-  Text out;
-  for (std::size_t i = 0; i < clipboard.size(); ++i) {
-    const char16_t c = clipboard[i];
-    if (c != u'\r' && c != u'\n') {
-      out += c;
-      continue;
-    }
-    if (!multi_line()) break;
-    out += u"\r\n";
-    if (c == u'\r' && i + 1 < clipboard.size() && clipboard[i + 1] == u'\n') ++i;
-  }
-  const std::int64_t left = room(replaced);
-  if (left >= 0 && left < static_cast<std::int64_t>(out.size())) {
-    out.resize(static_cast<std::size_t>(left));
-    if (!out.empty() && out.back() == u'\r') out.pop_back();
-  }
-  return out;
 }
 
 const Label* TextBox::named_by() const {

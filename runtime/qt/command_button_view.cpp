@@ -1,13 +1,35 @@
 #include "command_button_view.hpp"
 
+#include <QKeyEvent>
+
 #include "fonts.hpp"
 #include "forms/qt/text.hpp"
 #include "qt_host.hpp"
 
 namespace forms::qt {
 
+namespace {
+
+// Return and the keypad's Enter press the focused button, as Space does.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      QPushButton::keyPressEvent(event);
+      return;
+    }
+    if (!event->isAutoRepeat()) click();
+  }
+};
+
+}  // namespace
+
 CommandButtonView::CommandButtonView(CommandButton& button, QtHost& host, QWidget* parent)
-    : View(button, host, new QPushButton(to_qstring(button.caption()), parent)), button_(button) {
+    : View(button, host, new PushButton(to_qstring(button.caption()), parent)), button_(button) {
   QPushButton* b = this->button();
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::StrongFocus);

@@ -1,7 +1,11 @@
 #include <fontconfig/fontconfig.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFileInfo>
+#include <QWidget>
 #include <thread>
 
 #include "forms/display_check.hpp"
@@ -10,6 +14,29 @@
 #include "forms/run.hpp"
 
 namespace forms {
+
+namespace {
+
+// Another client may destroy the window (XDestroyWindow, as `xdotool windowclose` does): Qt
+// would go on with no window, so the program ends as if the user had closed it.
+class WindowGone final : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowGone(const QWidget& window) : window_(window) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window == window_.winId()) QCoreApplication::quit();
+    return false;
+  }
+
+ private:
+  const QWidget& window_;
+};
+
+}  // namespace
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   DisplayCheck check(argc, argv);
@@ -21,12 +48,16 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   // A blinking caret wakes the process twice a second: it blinks while the user works only.
   const qt::CaretBlink caret;
   const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
-  QApplication::setApplicationDisplayName(name);
+  // The name message boxes take as their title. Not the display name: Qt would append that to
+  // the window's title, which is the form's caption and nothing else.
+  QApplication::setApplicationName(name);
   // Ties the window to its menu entry and icon on desktops that ask.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
   fonts.join();
   qt::Window window(std::move(table), bind);
   window.show();
+  WindowGone gone(*window.window());
+  app.installNativeEventFilter(&gone);
   return QApplication::exec();
 }
 

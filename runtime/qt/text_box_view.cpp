@@ -1,11 +1,20 @@
 #include "text_box_view.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QValidator>
 #include <climits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "forms/qt/text.hpp"
 #include "qt_host.hpp"
@@ -14,121 +23,456 @@ namespace forms::qt {
 
 namespace {
 
-// A multi-line box that keeps MaxLength on typing and paste, a line break counting two.
-class MultiLineEdit final : public QPlainTextEdit {
+bool is_break(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029';
+}
+
+// The model's text as a multi-line widget holds it: every line break one LF.
+QString shown_multi_line(const Text& text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_break(text[i])) {
+      out += QChar(text[i]);
+      continue;
+    }
+    out += QChar(u'\n');
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return out;
+}
+
+// Where `position` in the model's text stands in shown_multi_line(text).
+int shown_position(const Text& text, std::size_t position) {
+  int out = 0;
+  for (std::size_t i = 0; i < text.size() && i < position; ++i, ++out) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return out;
+}
+
+// Ctrl+Z and Ctrl+Y are undo and redo, Ctrl+V and Shift+Insert a paste; any other key types.
+EditOrigin origin_of(const QKeyEvent& key, bool* redo) {
+  if (key.matches(QKeySequence::Undo)) return EditOrigin::Undone;
+  if (key.matches(QKeySequence::Redo)) {
+    *redo = true;
+    return EditOrigin::Undone;
+  }
+  if (key.matches(QKeySequence::Paste)) return EditOrigin::Pasted;
+  return EditOrigin::Typed;
+}
+
+// What the view knows of the edit under way, shared by both kinds of box widget.
+class Edits {
+  struct Now {
+    EditOrigin origin = EditOrigin::Other;
+    bool redo = false;
+    std::optional<bool> whole;
+  };
+
+ public:
+  Edits(QtHost& host, TextBox& box) : host_(host), box_(box) {}
+
+  // While an event that may edit is handled: how its edit comes.
+  class During {
+   public:
+    During(Edits& edits, EditOrigin origin, bool redo = false) : edits_(edits), saved_(edits.now_) {
+      edits_.now_ = {origin, redo, {}};
+    }
+    ~During() { edits_.now_ = saved_; }
+    During(const During&) = delete;
+    During& operator=(const During&) = delete;
+
+   private:
+    Edits& edits_;
+    Now saved_;
+  };
+
+  // The view's own changes to its widget, which are no edit of the user's.
+  class Quiet {
+   public:
+    explicit Quiet(Edits& edits) : edits_(edits), saved_(edits.quiet_) { edits_.quiet_ = true; }
+    ~Quiet() { edits_.quiet_ = saved_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+   private:
+    Edits& edits_;
+    bool saved_;
+  };
+
+  EditOrigin origin() const { return now_.origin; }
+  bool redo() const { return now_.redo; }
+  // The view's own changes, and anything once the view is gone, are no user's edit.
+  bool quiet() const { return quiet_ || detached_; }
+  // The view is going: what the widget says while it is torn down reaches no form.
+  void detach() { detached_ = true; }
+  bool editing() const { return editing_ > 0; }
+  // Whether the first answer during this event took the edit whole: a drop moves only then.
+  bool took_whole() const { return now_.whole.value_or(true); }
+
+  EditResult preview(const Text& text, std::size_t caret) {
+    EditResult result = host_.form().preview_edit(box_, {text, now_.origin, caret});
+    if (!now_.whole) now_.whole = result.whole;
+    return result;
+  }
+
+  EditResult edit(const Text& text, std::size_t caret) {
+    ++editing_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{editing_};
+    EditResult result;
+    // Through the host, so that what the edit sets elsewhere is mirrored after it.
+    host_.deliver([this, &text, caret, &result] {
+      result = host_.form().user_edit(box_, {text, now_.origin, caret});
+    });
+    if (!now_.whole) now_.whole = result.whole;
+    return result;
+  }
+
+  const TextBox& box() const { return box_; }
+
+  // An undo or redo the box refused. It is taken back once the widget's own step has ended:
+  // inside it the widget's history is not yet where the step leaves it.
+  void refuse_undo() { undo_refused_ = true; }
+  bool take_refused_undo() { return std::exchange(undo_refused_, false); }
+
+ private:
+  QtHost& host_;
+  TextBox& box_;
+  Now now_;
+  bool quiet_ = false;
+  int editing_ = 0;
+  bool undo_refused_ = false;
+  bool detached_ = false;
+};
+
+// A move the box did not take whole: the source is told it was a copy, or nothing, so that it
+// keeps what it lent.
+void not_moved(QDropEvent& event) {
+  if (event.possibleActions() & Qt::CopyAction) {
+    event.setDropAction(Qt::CopyAction);
+  } else {
+    event.ignore();
+  }
+}
+
+// Undo and redo from the context menu are told from other edits, as Ctrl+Z and Ctrl+Y are.
+template <class W>
+void reroute(QAction* action, W* widget, Edits& edits, bool redo) {
+  if (action == nullptr) return;
+  QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+  QObject::connect(action, &QAction::triggered, widget, [widget, &edits, redo] {
+    const Edits::During during(edits, EditOrigin::Undone, redo);
+    redo ? widget->redo() : widget->undo();
+    widget->settle_undo();
+  });
+}
+
+}  // namespace
+
+// What both box widgets do for their view.
+class BoxWidget {
+ public:
+  virtual ~BoxWidget() = default;
+  // A program set the box's text: show it. During the user's own edit the widget waits, and
+  // puts itself right once the model has answered.
+  virtual void show_model_text() = 0;
+  virtual void detach() = 0;
+};
+
+namespace {
+
+class MultiLineView final : public QPlainTextEdit, public BoxWidget {
   static constexpr qsizetype kLongText = 10000;
 
  public:
-  MultiLineEdit(const TextBox& box, QWidget* parent) : QPlainTextEdit(parent), box_(box) {
+  MultiLineView(QtHost& host, TextBox& box, QWidget* parent)
+      : QPlainTextEdit(parent), edits_(host, box) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    show_model_text();
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
+  }
+
+  void detach() override { edits_.detach(); }
+
+  void show_model_text() override {
+    if (edits_.editing()) return;
+    const QString want = shown_multi_line(edits_.box().text());
+    if (raw() == want) return;
+    const Edits::Quiet quiet(edits_);
+    wrap_for(want.size());
+    setPlainText(want);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    bool redo = false;
+    const EditOrigin origin = origin_of(*event, &redo);
+    const Edits::During during(edits_, origin, redo);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      // Shift+Enter would insert a line separator; every line break is a plain one.
+      textCursor().insertText(QStringLiteral("\n"));
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    settle_undo();
+  }
+
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    const Edits::During during(edits_, EditOrigin::Composed);
+    QPlainTextEdit::inputMethodEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    // The middle button pastes the PRIMARY selection.
+    const Edits::During during(
+        edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
+    QPlainTextEdit::mouseReleaseEvent(event);
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    const bool move = event->dropAction() == Qt::MoveAction;
+    const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
+    QPlainTextEdit::dropEvent(event);
+    if (move && !edits_.took_whole()) not_moved(*event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    reroute(menu->findChild<QAction*>(QStringLiteral("edit-undo")), this, edits_, false);
+    reroute(menu->findChild<QAction*>(QStringLiteral("edit-redo")), this, edits_, true);
+    menu->exec(event->globalPos());
+  }
+
+ private:
+  // The document's own text: toPlainText() would turn separators into LF and a no-break space
+  // into a plain one. A paragraph break is one LF.
+  QString raw() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    return text;
   }
 
   // Breaking lines at word boundaries costs time that grows with the square of a line's
-  // length: a long text wraps anywhere, so a 1 MB paste is laid out in a moment.
+  // length: a long text wraps anywhere, so neither a 1 MB paste nor typing into a long line
+  // waits on the layout.
   void wrap_for(qsizetype length) {
     const auto mode =
         length > kLongText ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode) setWordWrapMode(mode);
   }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QString typed = event->text();
-    const bool inserts = enter || (!typed.isEmpty() && typed.at(0).isPrint());
-    const std::int64_t left = room();  // -1: no limit
-    if (inserts && left >= 0 && left < (enter ? 2 : typed.size())) {
-      QApplication::beep();
+  void edited() {
+    if (edits_.quiet()) return;
+    const QString have = raw();
+    wrap_for(have.size());
+    const EditResult result =
+        edits_.edit(from_qstring(have), static_cast<std::size_t>(textCursor().position()));
+    if (result.beep) QApplication::beep();
+    const Text& stands = edits_.box().text();
+    const QString want = shown_multi_line(stands);
+    if (raw() == want) return;
+    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
+      edits_.refuse_undo();
       return;
     }
-    if (enter) {
-      // Shift+Enter would insert a line separator; every line break is a plain one.
-      textCursor().insertText(QStringLiteral("\n"));
-      return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    const Edits::Quiet quiet(edits_);
+    put_back(want, shown_position(stands, std::min(result.caret, stands.size())));
   }
 
-  void insertFromMimeData(const QMimeData* source) override {
-    const QString text = to_widget_text(box_.fit_paste(from_qstring(source->text()), selected()));
-    if (text.isEmpty()) return;
-    wrap_for(toPlainText().size() + text.size());
-    textCursor().insertText(text);
+ public:
+  // An undo the box refused is taken back with a redo (and a redo with an undo), so the history
+  // stays as it was.
+  void settle_undo() {
+    if (!edits_.take_refused_undo()) return;
+    const QString want = shown_multi_line(edits_.box().text());
+    const Edits::Quiet quiet(edits_);
+    edits_.redo() ? document()->undo() : document()->redo();
+    if (raw() != want) put_back(want, static_cast<int>(want.size()));
   }
 
  private:
-  // The selection's length as the model counts it: a line break is two.
-  std::int64_t selected() const {
-    const QString text = textCursor().selectedText();
-    std::int64_t length = text.size();
-    for (const QChar c : text) {
-      if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) ++length;
+  // The widget back to the text that stands, as part of the edit that just happened: one undo
+  // step takes both back. Only what differs is replaced, so a long text is not laid out again.
+  void put_back(const QString& want, int caret) {
+    const QString have = raw();
+    qsizetype head = 0;
+    while (head < have.size() && head < want.size() && have[head] == want[head])
+      ++head;
+    qsizetype tail = 0;
+    while (tail < have.size() - head && tail < want.size() - head &&
+           have[have.size() - 1 - tail] == want[want.size() - 1 - tail])
+      ++tail;
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(static_cast<int>(head));
+    cursor.setPosition(static_cast<int>(have.size() - tail), QTextCursor::KeepAnchor);
+    const QString with = want.mid(head, want.size() - tail - head);
+    if (with.isEmpty()) {
+      cursor.removeSelectedText();
+    } else {
+      cursor.insertText(with);
     }
-    return length;
+    cursor.endEditBlock();
+    QTextCursor at(document());
+    at.setPosition(std::min(caret, static_cast<int>(want.size())));
+    setTextCursor(at);
   }
-  std::int64_t room() const { return box_.room(selected()); }
 
-  const TextBox& box_;
+  Edits edits_;
 };
 
-QWidget* make_edit(const TextBox& box, QWidget* parent) {
-  if (box.multi_line()) return new MultiLineEdit(box, parent);
-  return new QLineEdit(parent);
+class OneLineView final : public QLineEdit, public BoxWidget {
+  // Asked by QLineEdit before a change stands. An edit the model refuses whole is taken back
+  // by the widget itself and leaves no step in its undo history; one it cuts stands cut.
+  class Rule final : public QValidator {
+   public:
+    explicit Rule(OneLineView& view) : QValidator(&view), view_(view) {}
+    State validate(QString& input, int& pos) const override { return view_.validate(input, pos); }
+
+   private:
+    OneLineView& view_;
+  };
+
+ public:
+  OneLineView(QtHost& host, TextBox& box, QWidget* parent) : QLineEdit(parent), edits_(host, box) {
+    // The model keeps MaxLength, whatever path an edit takes.
+    setMaxLength(INT_MAX);
+    setValidator(new Rule(*this));
+    show_model_text();
+    // textChanged, not textEdited: an assistive tool's edit counts as the user's too.
+    connect(this, &QLineEdit::textChanged, this, [this] { edited(); });
+  }
+
+  void detach() override { edits_.detach(); }
+
+  void show_model_text() override {
+    if (edits_.editing()) return;
+    const QString want = to_qstring(edits_.box().text());
+    if (text() == want) return;
+    const Edits::Quiet quiet(edits_);
+    setText(want);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    bool redo = false;
+    const EditOrigin origin = origin_of(*event, &redo);
+    const Edits::During during(edits_, origin, redo);
+    QLineEdit::keyPressEvent(event);
+    settle_undo();
+  }
+
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    const Edits::During during(edits_, EditOrigin::Composed);
+    QLineEdit::inputMethodEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const Edits::During during(
+        edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
+    QLineEdit::mouseReleaseEvent(event);
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    const bool move = event->dropAction() == Qt::MoveAction;
+    const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
+    QLineEdit::dropEvent(event);
+    if (move && !edits_.took_whole()) not_moved(*event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // QLineEdit names none of its actions: they are told by their Qt text.
+    const auto named = [&menu](const char* source) -> QAction* {
+      const QString text = QCoreApplication::translate("QLineEdit", source);
+      for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(text)) return action;
+      }
+      return nullptr;
+    };
+    reroute(named("&Undo"), this, edits_, false);
+    reroute(named("&Redo"), this, edits_, true);
+    menu->exec(event->globalPos());
+  }
+
+ private:
+  QValidator::State validate(QString& input, int& pos) {
+    // An undo is weighed once it is done (QLineEdit would not take it back), and the view's own
+    // sets are the model's text already.
+    if (edits_.quiet() || edits_.origin() == EditOrigin::Undone) return QValidator::Acceptable;
+    const EditResult result = edits_.preview(from_qstring(input), static_cast<std::size_t>(pos));
+    const QString stands = to_qstring(result.text);
+    if (stands == input) return QValidator::Acceptable;
+    if (result.beep) QApplication::beep();
+    if (result.text == edits_.box().text()) return QValidator::Invalid;
+    input = stands;
+    pos = static_cast<int>(result.caret);
+    return QValidator::Acceptable;
+  }
+
+  void edited() {
+    if (edits_.quiet()) return;
+    const EditResult result =
+        edits_.edit(from_qstring(text()), static_cast<std::size_t>(cursorPosition()));
+    const QString want = to_qstring(edits_.box().text());
+    if (text() == want) return;
+    if (result.beep) QApplication::beep();
+    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
+      edits_.refuse_undo();
+      return;
+    }
+    // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
+    // is open): the model's text is shown again.
+    const Edits::Quiet quiet(edits_);
+    setText(want);
+    setCursorPosition(static_cast<int>(std::min(result.caret, edits_.box().text().size())));
+  }
+
+ public:
+  void settle_undo() {
+    if (!edits_.take_refused_undo()) return;
+    const QString want = to_qstring(edits_.box().text());
+    const Edits::Quiet quiet(edits_);
+    edits_.redo() ? undo() : redo();
+    if (text() != want) setText(want);
+  }
+
+ private:
+  Edits edits_;
+};
+
+QWidget* make_widget(QtHost& host, TextBox& box, QWidget* parent) {
+  if (box.multi_line()) return new MultiLineView(host, box, parent);
+  return new OneLineView(host, box, parent);
 }
 
 }  // namespace
 
 TextBoxView::TextBoxView(TextBox& box, QtHost& host, QWidget* parent)
-    : View(box, host, make_edit(box, parent)), box_(box) {
-  show_text();
-  changed(Property::MaxLength);
-  if (auto* edit = dynamic_cast<MultiLineEdit*>(widget())) {
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
-      if (!syncing_) edited(from_widget_text(edit->toPlainText()));
-    });
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget())) {
-    // textChanged, not textEdited: an assistive tool's edit counts as the user's too.
-    QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString& text) {
-      if (!syncing_) edited(from_qstring(text));
-    });
-  }
+    : View(box, host, make_widget(host, box, parent)) {}
+
+TextBoxView::~TextBoxView() {
+  if (widget() != nullptr) box_widget().detach();
+}
+
+BoxWidget& TextBoxView::box_widget() const {
+  return *dynamic_cast<BoxWidget*>(widget());
 }
 
 void TextBoxView::changed(Property property) {
-  if (property != Property::Text && property != Property::MaxLength) {
-    View::changed(property);
-    return;
-  }
-  if (widget() == nullptr) return;
-  const bool was_syncing = syncing_;
-  syncing_ = true;
-  if (property == Property::Text) {
-    show_text();
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget())) {
-    // The multi-line edit asks the model for the limit at every key and paste.
-    line->setMaxLength(box_.max_length() > 0 ? box_.max_length() : INT_MAX);
-  }
-  syncing_ = was_syncing;
-}
-
-void TextBoxView::edited(const Text& text) {
-  host().deliver([this, &text] {
-    const EditResult result = host().form().user_edit(box_, {text, EditOrigin::Other});
-    // Through the host, so that it is mirrored with the rest of what the edit set.
-    if (result.text != text) host().changed(box_, Property::Text);
-  });
-}
-
-void TextBoxView::show_text() {
-  if (auto* edit = dynamic_cast<MultiLineEdit*>(widget())) {
-    if (from_widget_text(edit->toPlainText()) != box_.text()) {
-      const QString text = to_widget_text(box_.text());
-      edit->wrap_for(text.size());
-      edit->setPlainText(text);
-    }
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget())) {
-    if (from_qstring(line->text()) != box_.text()) line->setText(to_qstring(box_.text()));
+  switch (property) {
+    case Property::Text:
+      if (widget() != nullptr) box_widget().show_model_text();
+      break;
+    case Property::MaxLength:
+      break;  // the model keeps it on every edit
+    default:
+      View::changed(property);
   }
 }
 

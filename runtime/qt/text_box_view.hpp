@@ -4,21 +4,20 @@
 
 namespace forms::qt {
 
-// A QLineEdit, or for a multi-line box a plain-text edit that keeps MaxLength on typing and
-// paste; every edit the widget reports goes to the model, and the widget shows what stands.
+class BoxWidget;
+
+// A QLineEdit for a one-line box, a plain-text edit for a multi-line one. The widget hands
+// every change the user makes, by whatever path (keys, an input method, a paste, the PRIMARY
+// selection, a drop, undo or redo, a menu, an assistive tool), to Form::user_edit with how it
+// came, and shows the text that stands.
 class TextBoxView final : public View {
  public:
   TextBoxView(TextBox& box, QtHost& host, QWidget* parent);
+  ~TextBoxView() override;
   void changed(Property property) override;
 
  private:
-  void edited(const Text& text);
-  // Puts the model's text in the widget.
-  void show_text();
-
-  TextBox& box_;
-  // While a program's set is mirrored into the widget: what the widget reports is not the user's.
-  bool syncing_ = false;
+  BoxWidget& box_widget() const;
 };
 
 }  // namespace forms::qt

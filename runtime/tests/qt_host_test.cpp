@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "forms/form.hpp"
@@ -60,10 +62,66 @@ class QtHostTest : public QObject {
   Form* form = nullptr;
   std::function<void()> on_a = [] {};
   std::function<void()> on_tick = [] {};
+  std::map<std::string, int> changes;  // Change events, by box
 
   template <class W>
   W* widget(const char* name) {
     return qobject_cast<W*>(shown->widget(name));
+  }
+
+  // The user, at the end of a box's text.
+  void at_end(const char* name) {
+    QWidget* w = widget<QWidget>(name);
+    w->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+      line->end(false);
+    } else {
+      qobject_cast<QPlainTextEdit*>(w)->moveCursor(QTextCursor::End);
+    }
+  }
+  void type(const char* name, const char* keys) {
+    at_end(name);
+    QTest::keyClicks(widget<QWidget>(name), QString::fromUtf8(keys));
+  }
+  void paste(const char* name, const char16_t* text) {
+    at_end(name);
+    QApplication::clipboard()->setText(QString::fromUtf16(text));
+    QTest::keyClick(widget<QWidget>(name), Qt::Key_V, Qt::ControlModifier);
+  }
+  // A dead key's or an input method's commit.
+  void compose(const char* name, const char16_t* text) {
+    at_end(name);
+    QInputMethodEvent event;
+    event.setCommitString(QString::fromUtf16(text));
+    QApplication::sendEvent(widget<QWidget>(name), &event);
+  }
+  // A drop from elsewhere at the end of the box; what the drag's source is told.
+  Qt::DropAction drop(const char* name, const char* text, Qt::DropAction action) {
+    QWidget* w = widget<QWidget>(name);
+    QWidget* target = w;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) target = edit->viewport();
+    QMimeData data;
+    data.setText(QString::fromUtf8(text));
+    const QPoint at(target->width() - 2, target->height() - 2);
+    // Copy or move offered, as a text box's drag does; Shift asks for the move.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const Qt::KeyboardModifiers keys =
+        action == Qt::MoveAction ? Qt::ShiftModifier : Qt::NoModifier;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(at, offered, &data, Qt::LeftButton, keys);
+    if (event.dropAction() != action) return Qt::IgnoreAction;
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+  }
+  // What the box's widget holds, line breaks as the model's CR LF; any other separator as it
+  // stands, so that it shows.
+  QString shown_text(const std::string& name) {
+    QWidget* w = widget<QWidget>(name.c_str());
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    QString text = qobject_cast<QPlainTextEdit*>(w)->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
   }
 
  private slots:
@@ -71,6 +129,8 @@ class QtHostTest : public QObject {
     shown = std::make_unique<qt::Window>(probe_table(), [this](Form& f) {
       f.button("cmdA").on_click([this] { on_a(); });
       f.timer("Timer1").on_timer([this] { on_tick(); });
+      for (const char* name : {"txtUno", "txtDos", "txtTres"})
+        f.text_box(name).on_change([this, name] { ++changes[name]; });
       return nullptr;
     });
     form = &shown->form();
@@ -81,6 +141,7 @@ class QtHostTest : public QObject {
   void cleanup() {
     on_a = [] {};
     on_tick = [] {};
+    changes.clear();
     shown.reset();
   }
 
@@ -175,6 +236,141 @@ class QtHostTest : public QObject {
     QCOMPARE(form->text_box("txtDos").text(), Text(u"abxyc"));
   }
 
+  // Every path into a box, each row from an empty window: the widget shows exactly the model's
+  // text, the box's rules hold, and Change came once per change of the model's text.
+  void every_path_keeps_the_box_rules_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<std::function<void(QtHostTest&)>>("act");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("changed");
+    using Act = std::function<void(QtHostTest&)>;
+    // txtUno: one line, limit 3. txtDos: multi-line, limit 5. txtTres: multi-line, no limit.
+    QTest::addRow("keys past the limit")
+        << "txtUno" << Act([](QtHostTest& t) { t.type("txtUno", "abcd"); }) << "abc" << 3;
+    QTest::addRow("Enter with one place left") << "txtDos" << Act([](QtHostTest& t) {
+      t.type("txtDos", "abcd");
+      QTest::keyClick(t.widget<QWidget>("txtDos"), Qt::Key_Return);
+    }) << "abcd" << 4;
+    QTest::addRow("accents composed past the limit, multi-line")
+        << "txtDos" << Act([](QtHostTest& t) {
+             t.type("txtDos", "abcd");
+             t.compose("txtDos", u"é");
+             t.compose("txtDos", u"é");
+           })
+        << "abcdé" << 5;
+    QTest::addRow("accents composed past the limit, one line")
+        << "txtUno" << Act([](QtHostTest& t) {
+             for (int i = 0; i < 5; ++i)
+               t.compose("txtUno", u"é");
+           })
+        << "ééé" << 3;
+    QTest::addRow("a copied line into a one-line box")
+        << "txtUno" << Act([](QtHostTest& t) { t.paste("txtUno", u"2\n"); }) << "2" << 1;
+    QTest::addRow("lines into a one-line box")
+        << "txtUno" << Act([](QtHostTest& t) { t.paste("txtUno", u"1\r\n2"); }) << "1" << 1;
+    QTest::addRow("a paste cut to fit, a line break counting two")
+        << "txtDos" << Act([](QtHostTest& t) { t.paste("txtDos", u"ab\ncd"); }) << "ab\r\nc" << 1;
+    QTest::addRow("line separators count two") << "txtDos" << Act([](QtHostTest& t) {
+      t.paste("txtDos", u"\u2028\u2028\u2028");
+    }) << "\r\n\r\n" << 1;
+    QTest::addRow("a paragraph separator is a line break")
+        << "txtTres" << Act([](QtHostTest& t) { t.paste("txtTres", u"a\u2029b"); }) << "a\r\nb"
+        << 1;
+    QTest::addRow("a no-break space stays")
+        << "txtTres" << Act([](QtHostTest& t) { t.paste("txtTres", u"a\u00a0b"); }) << "a\u00a0b"
+        << 1;
+    QTest::addRow("a copy dropped, cut to fit") << "txtDos" << Act([](QtHostTest& t) {
+      t.type("txtDos", "ab");
+      QCOMPARE(t.drop("txtDos", "xyzw", Qt::CopyAction), Qt::CopyAction);
+    }) << "abxyz" << 3;
+    QTest::addRow("a move from another box that fits") << "txtDos" << Act([](QtHostTest& t) {
+      t.type("txtDos", "ab");
+      QCOMPARE(t.drop("txtDos", "xyz", Qt::MoveAction), Qt::MoveAction);
+    }) << "abxyz" << 3;
+    QTest::addRow("a move from another box that does not fit: the source keeps it")
+        << "txtDos" << Act([](QtHostTest& t) {
+             t.type("txtDos", "abc");
+             QCOMPARE(t.drop("txtDos", "xyz", Qt::MoveAction), Qt::CopyAction);
+           })
+        << "abc" << 3;
+    QTest::addRow("a move into a one-line box that does not fit")
+        << "txtUno" << Act([](QtHostTest& t) {
+             t.type("txtUno", "a");
+             QCOMPARE(t.drop("txtUno", "xyz", Qt::MoveAction), Qt::CopyAction);
+           })
+        << "a" << 1;
+    QTest::addRow("a move within a full box, as Qt makes it") << "txtDos" << Act([](QtHostTest& t) {
+      t.type("txtDos", "ABCDE");
+      // One edit block: the selection taken out, then put in further along.
+      auto* dos = t.widget<QPlainTextEdit>("txtDos");
+      QTextCursor cursor(dos->document());
+      cursor.beginEditBlock();
+      cursor.setPosition(0);
+      cursor.setPosition(2, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      cursor.setPosition(3);
+      cursor.insertText(QStringLiteral("AB"));
+      cursor.endEditBlock();
+    }) << "CDEAB" << 6;
+    QTest::addRow("undo past a lowered limit, one line") << "txtUno" << Act([](QtHostTest& t) {
+      t.form->text_box("txtUno").set_max_length(0);
+      t.type("txtUno", "abcdefgh");
+      QTest::keyClick(t.widget<QWidget>("txtUno"), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(t.widget<QWidget>("txtUno"), Qt::Key_Delete);
+      t.form->text_box("txtUno").set_max_length(4);
+      QTest::keySequence(t.widget<QWidget>("txtUno"), QKeySequence::Undo);
+    }) << "" << 9;
+    QTest::addRow("undo past a lowered limit, multi-line") << "txtDos" << Act([](QtHostTest& t) {
+      t.form->text_box("txtDos").set_max_length(0);
+      t.paste("txtDos", u"abcdefghij");
+      QTest::keyClick(t.widget<QWidget>("txtDos"), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(t.widget<QWidget>("txtDos"), Qt::Key_Delete);
+      t.form->text_box("txtDos").set_max_length(4);
+      QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Undo);
+    }) << "" << 2;
+    QTest::addRow("redo past a lowered limit") << "txtDos" << Act([](QtHostTest& t) {
+      t.form->text_box("txtDos").set_max_length(0);
+      t.paste("txtDos", u"abcdefghij");
+      QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Undo);
+      t.form->text_box("txtDos").set_max_length(4);
+      QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Redo);
+      // The refused redo is still there to try once the limit allows it.
+      t.form->text_box("txtDos").set_max_length(0);
+      QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Redo);
+    }) << "abcdefghij" << 3;
+    QTest::addRow("undo after the program's own set") << "txtTres" << Act([](QtHostTest& t) {
+      t.type("txtTres", "abc");
+      t.form->text_box("txtTres").set_text(u"xyz");
+      QTest::keySequence(t.widget<QWidget>("txtTres"), QKeySequence::Undo);
+    }) << "xyz" << 4;
+    QTest::addRow("edits while a box is open") << "txtDos" << Act([](QtHostTest& t) {
+      QString seen;
+      t.on_a = [&t] { t.form->message_box(u"ABIERTO"); };
+      QTimer::singleShot(0, [&t, &seen] {
+        t.type("txtDos", "ab");
+        t.paste("txtDos", u"cd");
+        t.compose("txtDos", u"é");
+        close_next_box(&seen);
+      });
+      QTest::mouseClick(t.widget<QPushButton>("cmdA"), Qt::LeftButton);
+      QCOMPARE(seen, QStringLiteral("ABIERTO|Aceptar"));
+    }) << "" << 0;
+  }
+
+  void every_path_keeps_the_box_rules() {
+    QFETCH(const QString, box);
+    QFETCH(const std::function<void(QtHostTest&)>, act);
+    QFETCH(const QString, held);
+    QFETCH(const int, changed);
+    act(*this);
+    const std::string name = box.toStdString();
+    const TextBox& model = form->text_box(name);
+    QCOMPARE(qt::to_qstring(model.text()), held);
+    QCOMPARE(shown_text(name), held);
+    if (model.max_length() > 0) QVERIFY(model.text().size() <= std::size_t(model.max_length()));
+    QCOMPARE(changes[name], changed);
+  }
+
   void tab_follows_the_table() {
     QCOMPARE(form->focus()->name(), std::string("txtUno"));
     QTest::keyClick(widget<QLineEdit>("txtUno"), Qt::Key_Tab);
@@ -204,16 +400,25 @@ class QtHostTest : public QObject {
     QCOMPARE(seen, QStringLiteral("HOLA|Aceptar"));
   }
 
-  void space_presses_the_focused_button() {
+  void space_and_enter_press_the_focused_button() {
     int presses = 0;
     on_a = [&] { ++presses; };
     form->button("cmdA").set_focus();
     QTRY_VERIFY(widget<QPushButton>("cmdA")->hasFocus());
     QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Space);
     QCOMPARE(presses, 1);
+    QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Return);
+    QCOMPARE(presses, 2);
+    QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(presses, 3);
+    QCOMPARE(form->focus()->name(), std::string("cmdA"));
     form->button("cmdA").set_enabled(false);
-    QTest::keyClick(widget<QPushButton>("cmdA"), Qt::Key_Space);
-    QCOMPARE(presses, 1);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return})
+      QTest::keyClick(widget<QPushButton>("cmdA"), key);
+    QCOMPARE(presses, 3);
+    // Enter in a one-line box does nothing.
+    QTest::keyClick(widget<QLineEdit>("txtUno"), Qt::Key_Return);
+    QCOMPARE(form->text_box("txtUno").text(), Text());
   }
 
   void after_an_error_box_the_window_goes_on_data() {

@@ -100,6 +100,8 @@ class Form {
   // the widget differs from that text, the host puts the widget back to it. Refused whole, and
   // the box left as it was, while a message box is open or where the box cannot take input.
   EditResult user_edit(TextBox& box, const Proposal& proposal);
+  // What user_edit would leave, with no effect: for a widget that asks before it changes.
+  EditResult preview_edit(const TextBox& box, const Proposal& proposal) const;
 
  private:
   friend class Control;

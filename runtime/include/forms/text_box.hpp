@@ -29,13 +29,6 @@ class TextBox final : public Control {
   bool multi_line() const { return multi_line_; }
   void on_change(Handler handler) { on_change_ = std::move(handler); }
 
-  // How many more characters the limit lets in, after replacing `replaced` of them; -1: no limit.
-  std::int64_t room(std::int64_t replaced = 0) const;
-  // Clipboard text as this box takes it in place of `replaced` characters: line breaks as CR LF
-  // in a multi-line box, the first line in a one-line box, cut to the room left, a line break
-  // whole or not at all.
-  Text fit_paste(const Text& clipboard, std::int64_t replaced = 0) const;
-
   // The label that names it to a screen reader: the nearest that says something on its line to
   // the left, else the nearest above; nullptr if none.
   const Label* named_by() const;
