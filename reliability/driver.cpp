@@ -69,7 +69,7 @@ Text random_text(Chooser& c) {
   return c.percent(65) ? c.pick(ordinary_texts()) : c.pick(typed_hostile_texts());
 }
 
-Action next_action(Chooser& c, const Session& s, const std::vector<std::string>& boxes,
+Action next_action(Chooser& c, const Session& s, const std::vector<std::string>& text_boxes,
                    const std::vector<std::string>& buttons, const Mix& mix) {
   using Kind = Action::Kind;
   const int weights[] = {mix.type, mix.paste, mix.clear,  mix.press,
@@ -114,7 +114,7 @@ Action next_action(Chooser& c, const Session& s, const std::vector<std::string>&
       break;
     case 5: {
       a.kind = Kind::ClickInto;
-      std::vector<std::string> all = boxes;
+      std::vector<std::string> all = text_boxes;
       all.insert(all.end(), buttons.begin(), buttons.end());
       a.target = c.pick(all);
       break;
@@ -155,21 +155,21 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
 // One action on the session and, where there is one, on the model; what differs afterwards or
 // breaks a rule that holds for every window, or "".
 std::string take_step(Session& s, Model* m, const Action& action, Tally& tally) {
-  const std::size_t boxes_before = s.message_boxes().size();
+  const std::size_t message_boxes_before = s.message_boxes().size();
   const bool expected = m != nullptr && m->apply(action);
   const bool taken = perform(s, action);
   ++tally.steps;
   if (!taken) ++tally.refused;
-  for (std::size_t i = boxes_before; i < s.message_boxes().size(); ++i)
-    ++tally.boxes[s.message_boxes()[i].error];
-  std::string d = invariants(s, boxes_before);
+  for (std::size_t i = message_boxes_before; i < s.message_boxes().size(); ++i)
+    ++tally.message_boxes[s.message_boxes()[i].error];
+  std::string d = invariants(s, message_boxes_before);
   if (m == nullptr) return d;
   if (taken != expected) {
     d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
          (expected ? "taken" : "refused") + "\n";
   }
   const std::set<int> allowed = m->allowed_errors(action);
-  for (std::size_t i = boxes_before; i < s.message_boxes().size(); ++i) {
+  for (std::size_t i = message_boxes_before; i < s.message_boxes().size(); ++i) {
     const int error = s.message_boxes()[i].error;
     if (error != 0 && !allowed.contains(error)) {
       d += "run-time error " + std::to_string(error) + " is not one this step allows\n";
@@ -184,7 +184,7 @@ std::string take_step(Session& s, Model* m, const Action& action, Tally& tally) 
 std::string Tally::summary() const {
   std::ostringstream out;
   out << steps << " steps, " << refused << " refused";
-  for (const auto& [error, count] : boxes) {
+  for (const auto& [error, count] : message_boxes) {
     out << ", " << count << (error == 0 ? " messages" : " errors " + std::to_string(error));
   }
   return out.str();
@@ -193,16 +193,16 @@ std::string Tally::summary() const {
 std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps,
                      const SessionFactory& open_session, const ModelFactory& make_model,
                      const Mix& mix, Tally& tally) {
-  const auto under_box = [seed, &mix](std::size_t k) -> std::int64_t {
+  const auto under_message_box = [seed, &mix](std::size_t k) -> std::int64_t {
     Chooser c(seed * 1000003U + k);
-    return c.percent(mix.under_box_percent) ? 1 + c.below(5000) : 0;
+    return c.percent(mix.under_message_box_percent) ? 1 + c.below(5000) : 0;
   };
   std::unique_ptr<Session> s = open_session();
   std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
-  if (model) model->set_under_box(under_box);
-  s->on_message_box([&under_box](Session& session, const MessageBox& box) {
+  if (model) model->set_under_message_box(under_message_box);
+  s->on_message_box([&under_message_box](Session& session, const MessageBox& box) {
     if (box.error != 0) return;
-    if (const std::int64_t ms = under_box(session.message_boxes().size() - 1); ms > 0) {
+    if (const std::int64_t ms = under_message_box(session.message_boxes().size() - 1); ms > 0) {
       session.advance(ms);
     }
   });
@@ -212,11 +212,11 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
     return "at start:\n" + d + replay(test_name, seed, steps, history);
   }
 
-  std::vector<std::string> boxes;
+  std::vector<std::string> text_boxes;
   std::vector<std::string> buttons;
   for (const auto& control : s->form().controls()) {
     if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
-      boxes.push_back(control->full_name());
+      text_boxes.push_back(control->full_name());
     if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
       buttons.push_back(control->full_name());
   }
@@ -230,7 +230,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   for (int step = 0; step < steps; ++step) {
     const Action action = static_cast<std::size_t>(step) < prelude.size()
                               ? prelude[static_cast<std::size_t>(step)]
-                              : next_action(chooser, *s, boxes, buttons, mix);
+                              : next_action(chooser, *s, text_boxes, buttons, mix);
     history.push_back(action);
     const std::string d = take_step(*s, model.get(), action, tally);
     if (!d.empty()) return d + replay(test_name, seed, steps, history);

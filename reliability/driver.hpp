@@ -31,7 +31,7 @@ struct Mix {
   int type = 30, paste = 8, clear = 15, press = 25, tab = 8, click = 8, advance = 5;
   std::int64_t max_advance_ms = 3000;
   // Out of 100: how often the clock runs on under a program's own message box.
-  int under_box_percent = 0;
+  int under_message_box_percent = 0;
   // Openings a user would make, one of which (or none) each seed starts with, so that random
   // steps begin from states that a few lucky keys seldom reach.
   std::vector<std::vector<Action>> preludes;
@@ -42,7 +42,7 @@ struct Mix {
 struct Tally {
   std::int64_t steps = 0;
   std::int64_t refused = 0;
-  std::map<int, std::int64_t> boxes;
+  std::map<int, std::int64_t> message_boxes;
   std::string summary() const;
 };
 

@@ -19,7 +19,7 @@ TEST_P(RandomSession, KeepsEveryWindowSound) {
   const programs::Program& p = GetParam();
   Mix mix;
   mix.advance = 15;
-  mix.under_box_percent = 20;
+  mix.under_message_box_percent = 20;
   run_plan(
       "RandomSession." + std::string(p.name), plan(10, 500),
       [&p] { return std::make_unique<Session>(p.table(), p.bind); }, model_for(p.name), mix);

@@ -20,9 +20,9 @@ using Kind = Action::Kind;
 
 // What the user met: each run-time error and whether a message of the program's own came, in
 // one line ("value" for neither).
-std::string outcome(const std::vector<forms::testing::MessageBox>& boxes) {
+std::string outcome(const std::vector<forms::testing::MessageBox>& shown) {
   std::map<int, bool> met;
-  for (const auto& box : boxes)
+  for (const auto& box : shown)
     met[box.error] = true;
   std::string out;
   for (const auto& [error, _] : met) {
@@ -137,7 +137,7 @@ const std::map<std::string, std::vector<Seen>>& seen() {
 
 class HostileInput : public ::testing::TestWithParam<programs::Program> {
  protected:
-  std::vector<std::string> boxes() const {
+  std::vector<std::string> text_boxes() const {
     return programs::controls<forms::TextBox>(GetParam().table());
   }
   std::vector<std::string> buttons() const {
@@ -152,7 +152,7 @@ TEST_P(HostileInput, GivesTheOutcomeItsProgramDefines) {
   const programs::Program& p = GetParam();
   const std::string program(p.name);
   int tried = 0;
-  for (const std::string& box : boxes()) {
+  for (const std::string& box : text_boxes()) {
     const auto expected = outcomes().find(program + "/" + box);
     if (expected == outcomes().end()) continue;
     for (const Input& input : hostile_inputs()) {
@@ -201,7 +201,7 @@ TEST_P(HostileInput, HasADefinedOutcomeInEveryBox) {
   const programs::Program& p = GetParam();
   const ModelFactory model = model_for(p.name);
   const SessionFactory open = [&p] { return std::make_unique<Session>(p.table(), p.bind); };
-  for (const std::string& box : boxes()) {
+  for (const std::string& box : text_boxes()) {
     for (const Input& input : hostile_inputs()) {
       SCOPED_TRACE(box + " <- " + input.name);
       std::vector<Action> script = {{Kind::ClickInto, box, {}, 0}};

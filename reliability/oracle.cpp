@@ -10,7 +10,7 @@ namespace reliability {
 
 using forms::testing::MessageBox;
 
-std::string invariants(Session& s, std::size_t boxes_before) {
+std::string invariants(Session& s, std::size_t message_boxes_before) {
   std::ostringstream out;
   const forms::Form& form = s.form();
   // The keyboard is never lost: the focus is on a control that can hold it, and it is nowhere
@@ -31,9 +31,9 @@ std::string invariants(Session& s, std::size_t boxes_before) {
   // knows, its number leading its text.
   static const std::set<int> known = {forms::kInvalidArgument, forms::kOverflow,
                                       forms::kSubscriptOutOfRange, forms::kTypeMismatch};
-  const auto& boxes = s.message_boxes();
-  for (std::size_t i = boxes_before; i < boxes.size(); ++i) {
-    const auto& box = boxes[i];
+  const auto& shown = s.message_boxes();
+  for (std::size_t i = message_boxes_before; i < shown.size(); ++i) {
+    const auto& box = shown[i];
     if (box.error == 0 && box.text.empty()) out << "box " << i << ": a message with no text\n";
     if (box.error != 0 && !known.contains(box.error)) {
       out << "box " << i << ": error " << box.error << " is none the run time raises\n";
@@ -74,8 +74,8 @@ void Model::start() {
     bind(form);
     return std::shared_ptr<void>();
   });
-  if (under_box_) {
-    window_->on_message_box([under = under_box_](Session& session, const MessageBox& box) {
+  if (under_message_box_) {
+    window_->on_message_box([under = under_message_box_](Session& session, const MessageBox& box) {
       if (box.error != 0) return;
       if (const std::int64_t ms = under(session.message_boxes().size() - 1); ms > 0) {
         session.advance(ms);

@@ -21,13 +21,13 @@
 
 namespace reliability {
 
-// What breaks the rules that hold for every window, or "". `boxes_before`: how many message
+// What breaks the rules that hold for every window, or "". `message_boxes_before`: how many message
 // boxes the session had shown before the step, so that only the step's own are looked at.
-std::string invariants(Session& s, std::size_t boxes_before);
+std::string invariants(Session& s, std::size_t message_boxes_before);
 
 // Under a program's own message box the clock may run on: this many ms for the k-th box
 // (counted from 0 in the session), the same for the model and for the session.
-using UnderBox = std::function<std::int64_t(std::size_t)>;
+using UnderMessageBox = std::function<std::int64_t(std::size_t)>;
 
 class Model {
  public:
@@ -45,7 +45,9 @@ class Model {
   // Run-time errors that the program allows at this action.
   virtual std::set<int> allowed_errors(const Action& action) const = 0;
 
-  void set_under_box(UnderBox under_box) { under_box_ = std::move(under_box); }
+  void set_under_message_box(UnderMessageBox under_message_box) {
+    under_message_box_ = std::move(under_message_box);
+  }
 
  protected:
   // The program's events. A timer's tick names the timer.
@@ -78,7 +80,7 @@ class Model {
   forms::FormTable table_;
   std::unique_ptr<Session> window_;
   forms::Form* form_ = nullptr;  // the window's, from its Load on
-  UnderBox under_box_;
+  UnderMessageBox under_message_box_;
 };
 
 using ModelFactory = std::function<std::unique_ptr<Model>()>;

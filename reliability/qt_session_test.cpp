@@ -135,7 +135,9 @@ int running_interval(Form& form) {
 
 class QtSession : public ::testing::TestWithParam<programs::Program> {
  protected:
-  std::vector<std::string> boxes() const { return programs::controls<TextBox>(GetParam().table()); }
+  std::vector<std::string> text_boxes() const {
+    return programs::controls<TextBox>(GetParam().table());
+  }
   std::vector<std::string> buttons() const {
     return programs::controls<CommandButton>(GetParam().table());
   }
@@ -157,7 +159,7 @@ TEST_P(QtSession, RunsAScriptedSessionCleanly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
     EXPECT_SAME(window, "opening");
     for (const char* text : {"2", "12abc"}) {
-      for (const std::string& box : boxes()) {
+      for (const std::string& box : text_boxes()) {
         QWidget* w = window.widget(box);
         if (!w->isVisible() || !w->isEnabled()) continue;
         QTest::mouseClick(w, Qt::LeftButton);
@@ -200,7 +202,7 @@ TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
   const QString big(1 << 20, QLatin1Char('7'));
-  for (const std::string& name : boxes()) {
+  for (const std::string& name : text_boxes()) {
     QWidget* w = window.widget(name);
     if (!w->isVisible() || !w->isEnabled()) continue;
     QTest::mouseClick(w, Qt::LeftButton);

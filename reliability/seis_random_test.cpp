@@ -12,7 +12,7 @@ TEST(SeisRandom, ShowsTwiceTheShownTicksAfterEveryStep) {
   Mix mix;
   mix.advance = 30;
   mix.max_advance_ms = 5000;
-  mix.under_box_percent = 40;
+  mix.under_message_box_percent = 40;
   for (const char16_t* n : {u"1", u"3", u"5", u"2.5", u"0", u"-4", u"12abc"})
     mix.preludes.push_back({type_into("txtNumero", n), press("cmdMostrar")});
   run_plan<seis::Programa, SeisModel>("SeisRandom", plan(100, 2000), mix);
@@ -26,9 +26,9 @@ TEST(SeisRandom, LongRunsPastThe32768thTickKeepTheWindowGoing) {
   Mix mix;
   mix.advance = 30;
   mix.max_advance_ms = 3'600'000;
-  mix.under_box_percent = 40;
+  mix.under_message_box_percent = 40;
   mix.preludes.push_back({type_into("txtNumero", u"0"), press("cmdMostrar")});
   mix.preludes.push_back({press("cmdMostrar")});
   const Tally tally = run_plan<seis::Programa, SeisModel>("SeisLongRandom", plan(20, 400), mix);
-  EXPECT_GT(tally.boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
+  EXPECT_GT(tally.message_boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
 }

@@ -12,7 +12,7 @@ TEST(SieteRandom, SpellsTheTextsAfterEveryStep) {
   Mix mix;
   mix.advance = 30;
   mix.max_advance_ms = 2000;
-  mix.under_box_percent = 40;
+  mix.under_message_box_percent = 40;
   // Texts of one length end together; the others never do.
   const std::vector<std::array<const char16_t*, 3>> texts = {{u"sol", u"mar", u"pez"},
                                                              {u"a", u"b", u"c"},
@@ -34,8 +34,8 @@ TEST(SieteRandom, LongRunsPastThe32768thTickKeepTheWindowGoing) {
   Mix mix;
   mix.advance = 30;
   mix.max_advance_ms = 3'600'000;
-  mix.under_box_percent = 40;
+  mix.under_message_box_percent = 40;
   mix.preludes.push_back({press("Command1")});
   const Tally tally = run_plan<siete::Programa, SieteModel>("SieteLongRandom", plan(20, 400), mix);
-  EXPECT_GT(tally.boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
+  EXPECT_GT(tally.message_boxes.count(forms::kOverflow), 0U) << "no run reached an overflow";
 }
