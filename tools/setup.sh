@@ -81,7 +81,7 @@ forms_display_missing() {
 forms_web_test_setup() {
   local dir=$FORMS_ROOT/web/tests wanted installed
   wanted=$(node -p "require('$dir/package.json').dependencies['playwright-core']" 2>/dev/null) || return 0
-  installed=$(node -p "require('$dir/node_modules/playwright-core/package.json').version" 2>/dev/null)
+  installed=$(node -p "require('$dir/node_modules/playwright-core/package.json').version" 2>/dev/null) || installed=
   [ "$wanted" = "$installed" ] && return 0
   npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error >&2 ||
     echo "No se pudo instalar playwright-core: las pruebas en el navegador quedarán omitidas." >&2
