@@ -12,7 +12,8 @@ class CommandButton final : public Captioned {
   // A press sets Value true.
   bool takes_press() const override { return true; }
   void press() override { set_value(true); }
-  // Setting Value true raises Click inside the set, on a hidden or disabled button too.
+  // Value: false. Setting it true raises Click inside the set, on a hidden or disabled button
+  // too.
   void set_value(bool value);
   void on_click(Handler handler) { on_click_ = std::move(handler); }
 
