@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -95,19 +94,8 @@ void QtHost::build(Form& form) {
       trace(*model, TimerEvent::Start);
     }
   }
-  name_text_boxes();
-}
-
-void QtHost::name_text_boxes() {
-  // A screen reader names a text box by the label the model says stands before it.
-  for (const Control* control : form_->controls()) {
-    const auto* text_box = dynamic_cast<const TextBox*>(control);
-    const Label* named_by = text_box != nullptr ? text_box->named_by() : nullptr;
-    if (named_by == nullptr) continue;
-    auto* label = static_cast<QLabel*>(widget(*named_by));
-    label->setBuddy(widget(*text_box));
-    widget(*text_box)->setAccessibleName(label->text());
-  }
+  for (Control* control : form.controls())
+    views_.at(control)->join_others();
 }
 
 void QtHost::changed(const Control& control, Property property) {

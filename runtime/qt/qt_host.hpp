@@ -50,7 +50,6 @@ class QtHost final : public QObject, public Host {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void name_text_boxes();
   void run_box(QMessageBox& box);
   void give_back_activation();
   enum class TimerEvent { Start, Tick };

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -462,6 +463,14 @@ TextBoxView::~TextBoxView() {
 
 BoxWidget& TextBoxView::box_widget() const {
   return *dynamic_cast<BoxWidget*>(widget());
+}
+
+void TextBoxView::join_others() {
+  const Label* named_by = static_cast<const TextBox&>(model()).named_by();
+  if (named_by == nullptr) return;
+  auto* label = static_cast<QLabel*>(host().widget(*named_by));
+  label->setBuddy(widget());
+  widget()->setAccessibleName(label->text());
 }
 
 void TextBoxView::changed(Property property) {

@@ -15,6 +15,8 @@ class TextBoxView final : public View {
   TextBoxView(TextBox& box, QtHost& host, QWidget* parent);
   ~TextBoxView() override;
   void changed(Property property) override;
+  // A screen reader names the box by the label the model says stands before it.
+  void join_others() override;
 
  private:
   BoxWidget& box_widget() const;

@@ -37,6 +37,9 @@ class View {
 
   // Once the widget stands in its parent: geometry, visibility, Enabled.
   void show_initial();
+  // Once every view of the form stands: what this one takes from the others. Nothing unless
+  // the kind says so.
+  virtual void join_others() {}
   // The model changed a property; the widget follows. Visible and Enabled are every kind's.
   virtual void changed(Property property);
   // Geometry from the table, in pixels inside the container.
