@@ -10,6 +10,8 @@ FORMS_PACKAGES+=(libfontconfig-dev)
 FORMS_PACKAGES+=(libxcb1-dev)
 # Faces the form tables' fonts are drawn with.
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
+# Qt's Wayland platform: without it a Wayland-only desktop cannot open the windows.
+FORMS_PACKAGES+=(qt6-wayland)
 # The web server: HTTP and WebSockets on Qt's event loop.
 FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
 # Qt's Wayland platform, for Wayland sessions.
@@ -22,6 +24,8 @@ FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
 FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
 # The screen reader itself, a window manager for it to follow the focus, and keys sent to X.
 FORMS_TEST_PACKAGES+=(orca metacity xdotool)
+# A headless Wayland compositor, for the Wayland test.
+FORMS_TEST_PACKAGES+=(weston)
 # Validators of the menu entries and the AppStream file, for the install tests.
 FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 # Debian's package checker, run on the .deb.

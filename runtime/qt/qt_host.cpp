@@ -57,6 +57,10 @@ void QtHost::build(Form& form) {
   window_ = std::make_unique<QWidget>();
   window_->setWindowTitle(to_qstring(form.caption()));
   window_->setFixedSize(pixels(form.table().width), pixels(form.table().height));
+  // A window of fixed size offers no maximise button where the desktop asks the program.
+  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
 
   for (Timer* model : form.timers()) {

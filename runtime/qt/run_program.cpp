@@ -10,6 +10,7 @@
 
 #include "forms/display_check.hpp"
 #include "forms/qt/caret.hpp"
+#include "forms/qt/end_on_signal.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/run.hpp"
 
@@ -39,12 +40,14 @@ class WindowGone final : public QAbstractNativeEventFilter {
 }  // namespace
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
+  qt::EndOnSignal end;  // first: before any thread starts
   DisplayCheck check(argc, argv);
   // Reading fontconfig's configuration and caches is the largest single cost of a start: do it
   // while Qt connects to the display, and Qt finds it done when the window asks for a face.
   std::jthread fonts([] { FcInit(); });
   QApplication app(argc, argv);
   check.opened();
+  end.watch();
   // A blinking caret wakes the process twice a second: it blinks while the user works only.
   const qt::CaretBlink caret;
   const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).baseName();
