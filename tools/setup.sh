@@ -22,8 +22,9 @@ FORMS_PACKAGES+=(qt6-wayland)
 FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A virtual display and the accessibility bus, for the screen-reader tests.
 FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
-# The screen reader itself, a window manager for it to follow the focus, and keys sent to X.
-FORMS_TEST_PACKAGES+=(orca metacity xdotool)
+# The screen reader itself, a window manager for it to follow the focus, keys sent to X, and
+# the locale sources its Spanish is generated from.
+FORMS_TEST_PACKAGES+=(orca metacity xdotool locales)
 # A headless Wayland compositor, for the Wayland test.
 FORMS_TEST_PACKAGES+=(weston)
 # Validators of the menu entries and the AppStream file, for the install tests.
