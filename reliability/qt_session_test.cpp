@@ -193,6 +193,14 @@ TEST_P(QtSession, RunsAScriptedSessionCleanly) {
             << " ticks\n";
 }
 
+// A paste the user would call frozen. The instrumented build runs several times slower, and CI
+// machines may have two cores shared by two tests.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long long kPasteBudgetMs = 10000;
+#else
+constexpr long long kPasteBudgetMs = 3000;
+#endif
+
 // A 1 MB paste into each box: the host takes what the box's limit lets in, and the window
 // answers again within a moment: a key typed after it reaches the box if there is room.
 TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
@@ -218,7 +226,7 @@ TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
                         std::chrono::steady_clock::now() - start)
                         .count();
     std::cout << p.name << " " << name << ": 1 MB paste answered in " << ms << " ms\n";
-    EXPECT_LT(ms, 3000) << name;
+    EXPECT_LT(ms, kPasteBudgetMs) << name;
     const std::size_t room =
         limit > 0 ? static_cast<std::size_t>(std::max<std::int64_t>(0, limit - std::ssize(before)))
                   : std::size_t{1} << 20;
