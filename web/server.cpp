@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -27,6 +28,8 @@ const QSet<QString> kActions = {"edit", "press", "focus", "tab", "close"};
 // no person at a keyboard.
 constexpr double kBurst = 2000;
 constexpr double kPerSecond = 500;
+// How long after a page opens its spare is replaced.
+constexpr int kRefillDelay = 50;  // ms
 // What may wait for a slow reader, either way, before the session is ended.
 constexpr qint64 kMaxBacklog = 64 * 1024 * 1024;
 // A cap reached: the end message says which. Not 1013, "try again later", which Qt's own
@@ -132,6 +135,10 @@ Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProces
   age_.start();
   bucket_clock_.start();
   process_->setParent(this);
+  // Each update is one small frame the page waits for: sent at once, not held back by Nagle's
+  // algorithm for the acknowledgement of the one before.
+  if (auto* tcp = socket_->findChild<QTcpSocket*>())
+    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(server.options().max_message));
   socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(server.options().max_message));
   connect(socket_.get(), &QWebSocket::textMessageReceived, this, &Relay::from_page);
@@ -154,6 +161,8 @@ Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProces
   idle_.start();
   QJsonObject open{{"kind", "open"}, {"program", program}};
   process_->write(QJsonDocument(open).toJson(QJsonDocument::Compact) + '\n');
+  // Written now, not when the event loop next looks: the page waits for the answer.
+  process_->waitForBytesWritten(0);
   server_.log(QStringLiteral("sesión %1 empieza: %2 desde %3, proceso %4")
                   .arg(id_)
                   .arg(program_, client_.toString())
@@ -202,6 +211,7 @@ void Relay::from_page(const QString& message) {
   idle_.start();
   // Written again in one line: the session reads one message a line.
   process_->write(document.toJson(QJsonDocument::Compact) + '\n');
+  process_->waitForBytesWritten(0);
 }
 
 void Relay::from_session() {
@@ -228,6 +238,7 @@ void Relay::from_session() {
     }
   }
   output_.remove(0, start);
+  if (socket_) socket_->flush();
 }
 
 void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol::CloseCode code) {
@@ -433,6 +444,8 @@ QProcess* Server::take_spare() {
 void Server::accept() {
   while (http_.hasPendingWebSocketConnections()) {
     std::unique_ptr<QWebSocket> socket = http_.nextPendingWebSocketConnection();
+    // The handshake's answer is on its way before anything slower happens here.
+    socket->flush();
     const QHostAddress client = plain(socket->peerAddress());
     const QString path = socket->requestUrl().path();
     const QString name = path.startsWith(QLatin1String("/ws/")) ? path.mid(4) : QString();
@@ -489,7 +502,8 @@ void Server::accept() {
     Relay* key = relay.get();
     relays_.emplace(key, std::move(relay));
   }
-  refill();
+  // Started once the new pages have their forms: a fork is the slowest step here.
+  QTimer::singleShot(kRefillDelay, this, &Server::refill);
 }
 
 void Server::forget(Relay* relay) {

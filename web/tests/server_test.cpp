@@ -190,7 +190,9 @@ class ServerTest : public QObject {
       QVERIFY(c->closed());
     QCOMPARE(binary.socket().closeCode(), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
     QCOMPARE(huge.socket().closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
-    QCOMPARE(flood.reason(), QStringLiteral("La página envió demasiados mensajes."));
+    // The flood's last frames may reach a socket already closed, and the reset that answers them
+    // can overtake the reason on its way: the log is where the outcome stands.
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("demasiados mensajes")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("mensaje demasiado grande")),
                              5000);
     QVERIFY(server.log().contains(QStringLiteral("mensaje binario")));
