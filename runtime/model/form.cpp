@@ -47,13 +47,7 @@ Timer& Form::timer(std::string_view name) const {
 }
 
 ControlArray<Label> Form::labels(std::string_view name) const {
-  std::vector<Label*> elements;
-  for (Control* control : controls_) {
-    auto* label = dynamic_cast<Label*>(control);
-    if (label != nullptr && label->name() == name && label->index()) elements.push_back(label);
-  }
-  if (elements.empty()) throw std::logic_error("form table has no array " + std::string(name));
-  return ControlArray<Label>(std::move(elements));
+  return array<Label>(name);
 }
 
 void Form::start() {

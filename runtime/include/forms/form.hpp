@@ -59,6 +59,9 @@ class Form {
   Frame& frame(std::string_view name) const;
   Timer& timer(std::string_view name) const;
   ControlArray<Label> labels(std::string_view name) const;
+  // The elements of a control array of kind K, by their index.
+  template <class K>
+  ControlArray<K> array(std::string_view name) const;
   // A control by full name, "txtNumero" or "Label14(3)"; nullptr if none.
   Control* find(std::string_view full_name) const;
   // Every row's object, in table order.
@@ -130,6 +133,19 @@ K& Form::get(std::string_view name, std::optional<int> index) const {
     if (auto* wanted = dynamic_cast<K*>(component.get())) return *wanted;
   }
   throw std::logic_error("form table has no control " + std::string(name));
+}
+
+template <class K>
+ControlArray<K> Form::array(std::string_view name) const {
+  std::vector<K*> elements;
+  for (const auto& component : components_) {
+    auto* element = dynamic_cast<K*>(component.get());
+    if (element != nullptr && element->name() == name && element->index()) {
+      elements.push_back(element);
+    }
+  }
+  if (elements.empty()) throw std::logic_error("form table has no array " + std::string(name));
+  return ControlArray<K>(std::move(elements));
 }
 
 }  // namespace forms
