@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -79,8 +80,12 @@ class Edits {
    public:
     During(Edits& edits, EditOrigin origin, bool redo = false) : edits_(edits), saved_(edits.now_) {
       edits_.now_ = {origin, redo, {}};
+      ++edits_.depth_;
     }
-    ~During() { edits_.now_ = saved_; }
+    ~During() {
+      edits_.now_ = saved_;
+      --edits_.depth_;
+    }
     During(const During&) = delete;
     During& operator=(const During&) = delete;
 
@@ -139,6 +144,12 @@ class Edits {
   // inside it the widget's history is not yet where the step leaves it.
   void refuse_undo() { undo_refused_ = true; }
   bool take_refused_undo() { return std::exchange(undo_refused_, false); }
+  // Any other edit is put back to the text that stands, the caret at `caret`.
+  void put_back_later(std::size_t caret) { put_back_ = caret; }
+  std::optional<std::size_t> take_put_back() { return std::exchange(put_back_, std::nullopt); }
+  // Inside an event the view handles: what it defers is done once the event has been handled,
+  // when the widget's layout and history are where the event leaves them.
+  bool in_event() const { return depth_ > 0; }
 
  private:
   QtHost& host_;
@@ -147,6 +158,8 @@ class Edits {
   bool quiet_ = false;
   int editing_ = 0;
   bool undo_refused_ = false;
+  std::optional<std::size_t> put_back_;
+  int depth_ = 0;
   bool detached_ = false;
 };
 
@@ -168,7 +181,7 @@ void reroute(QAction* action, W* widget, Edits& edits, bool redo) {
   QObject::connect(action, &QAction::triggered, widget, [widget, &edits, redo] {
     const Edits::During during(edits, EditOrigin::Undone, redo);
     redo ? widget->redo() : widget->undo();
-    widget->settle_undo();
+    widget->settle();
   });
 }
 
@@ -217,15 +230,16 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
       // Shift+Enter would insert a line separator; every line break is a plain one.
       textCursor().insertText(QStringLiteral("\n"));
-      return;
+    } else {
+      QPlainTextEdit::keyPressEvent(event);
     }
-    QPlainTextEdit::keyPressEvent(event);
-    settle_undo();
+    settle();
   }
 
   void inputMethodEvent(QInputMethodEvent* event) override {
     const Edits::During during(edits_, EditOrigin::Composed);
     QPlainTextEdit::inputMethodEvent(event);
+    settle();
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -233,6 +247,7 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
     const Edits::During during(
         edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
     QPlainTextEdit::mouseReleaseEvent(event);
+    settle();
   }
 
   void dropEvent(QDropEvent* event) override {
@@ -240,6 +255,18 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
     const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
     QPlainTextEdit::dropEvent(event);
     if (move && !edits_.took_whole()) not_moved(*event);
+    settle();
+  }
+
+  // What a paste or a drop brings, as plain text with its line breaks; the model fits it once
+  // the edit is done. Qt's own insertion asks where the caret stands before a drop's edit has
+  // been laid out.
+  void insertFromMimeData(const QMimeData* source) override {
+    if (!source->hasText()) return;
+    const QString text = source->text();
+    // The wrap mode first, or a long paste is laid out word by word before it changes.
+    wrap_for(document()->characterCount() + text.size());
+    textCursor().insertText(text);
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -247,6 +274,7 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
     reroute(menu->findChild<QAction*>(QStringLiteral("edit-undo")), this, edits_, false);
     reroute(menu->findChild<QAction*>(QStringLiteral("edit-redo")), this, edits_, true);
     menu->exec(event->globalPos());
+    settle();
   }
 
  private:
@@ -279,21 +307,27 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
     if (raw() == want) return;
     if (edits_.origin() == EditOrigin::Undone && !result.changed) {
       edits_.refuse_undo();
-      return;
+    } else {
+      edits_.put_back_later(std::min(result.caret, stands.size()));
     }
-    const Edits::Quiet quiet(edits_);
-    put_back(want, shown_position(stands, std::min(result.caret, stands.size())));
+    if (!edits_.in_event()) settle();
   }
 
  public:
-  // An undo the box refused is taken back with a redo (and a redo with an undo), so the history
-  // stays as it was.
-  void settle_undo() {
-    if (!edits_.take_refused_undo()) return;
-    const QString want = shown_multi_line(edits_.box().text());
+  // Once the widget's step has ended: an undo the box refused is taken back with a redo (and a
+  // redo with an undo), so the history stays as it was; any other difference is put back.
+  void settle() {
+    const bool undo_refused = edits_.take_refused_undo();
+    const std::optional<std::size_t> caret = edits_.take_put_back();
+    const Text& stands = edits_.box().text();
+    const QString want = shown_multi_line(stands);
+    if (raw() == want) return;
     const Edits::Quiet quiet(edits_);
-    edits_.redo() ? document()->undo() : document()->redo();
-    if (raw() != want) put_back(want, static_cast<int>(want.size()));
+    if (undo_refused) {
+      edits_.redo() ? document()->undo() : document()->redo();
+      if (raw() == want) return;
+    }
+    put_back(want, shown_position(stands, std::min(caret.value_or(stands.size()), stands.size())));
   }
 
  private:
@@ -365,18 +399,20 @@ class OneLineView final : public QLineEdit, public BoxWidget {
     const EditOrigin origin = origin_of(*event, &redo);
     const Edits::During during(edits_, origin, redo);
     QLineEdit::keyPressEvent(event);
-    settle_undo();
+    settle();
   }
 
   void inputMethodEvent(QInputMethodEvent* event) override {
     const Edits::During during(edits_, EditOrigin::Composed);
     QLineEdit::inputMethodEvent(event);
+    settle();
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
     const Edits::During during(
         edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
     QLineEdit::mouseReleaseEvent(event);
+    settle();
   }
 
   void dropEvent(QDropEvent* event) override {
@@ -384,6 +420,7 @@ class OneLineView final : public QLineEdit, public BoxWidget {
     const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
     QLineEdit::dropEvent(event);
     if (move && !edits_.took_whole()) not_moved(*event);
+    settle();
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -399,6 +436,7 @@ class OneLineView final : public QLineEdit, public BoxWidget {
     reroute(named("&Undo"), this, edits_, false);
     reroute(named("&Redo"), this, edits_, true);
     menu->exec(event->globalPos());
+    settle();
   }
 
  private:
@@ -425,22 +463,28 @@ class OneLineView final : public QLineEdit, public BoxWidget {
     if (result.beep) QApplication::beep();
     if (edits_.origin() == EditOrigin::Undone && !result.changed) {
       edits_.refuse_undo();
-      return;
+    } else {
+      edits_.put_back_later(std::min(result.caret, edits_.box().text().size()));
     }
-    // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
-    // is open): the model's text is shown again.
-    const Edits::Quiet quiet(edits_);
-    setText(want);
-    setCursorPosition(static_cast<int>(std::min(result.caret, edits_.box().text().size())));
+    if (!edits_.in_event()) settle();
   }
 
  public:
-  void settle_undo() {
-    if (!edits_.take_refused_undo()) return;
-    const QString want = to_qstring(edits_.box().text());
+  void settle() {
+    const bool undo_refused = edits_.take_refused_undo();
+    const std::optional<std::size_t> caret = edits_.take_put_back();
+    const Text& stands = edits_.box().text();
+    const QString want = to_qstring(stands);
+    if (text() == want) return;
     const Edits::Quiet quiet(edits_);
-    edits_.redo() ? undo() : redo();
-    if (text() != want) setText(want);
+    if (undo_refused) {
+      edits_.redo() ? undo() : redo();
+      if (text() == want) return;
+    }
+    // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
+    // is open): the model's text is shown again.
+    setText(want);
+    setCursorPosition(static_cast<int>(std::min(caret.value_or(stands.size()), stands.size())));
   }
 
  private:
