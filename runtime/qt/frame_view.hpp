@@ -8,6 +8,11 @@ namespace forms::qt {
 class FrameView final : public View {
  public:
   FrameView(Frame& frame, QtHost& host, QWidget* parent);
+  // Its caption is what a screen reader names the grouping by.
+  void changed(Property property) override;
+
+ private:
+  const Frame& frame_;
 };
 
 }  // namespace forms::qt

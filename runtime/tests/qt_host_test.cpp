@@ -155,6 +155,27 @@ class QtHostTest : public QObject {
     QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(title->text()));
   }
 
+  void a_caption_set_shows_in_the_widget_of_its_kind() {
+    // An AutoSize label grows to it; CR is drawn as its sign.
+    form->label("lblTitulo").set_caption(u"UN TITULO MUCHO MAS LARGO\r");
+    auto* title = widget<QLabel>("lblTitulo");
+    QCOMPARE(title->text(), QStringLiteral("UN TITULO MUCHO MAS LARGO\u240D"));
+    QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(title->text()));
+    // A button narrows its face for a caption a little too wide, and widens it back.
+    auto* b = widget<QPushButton>("cmdB");
+    const QString wide = QStringLiteral("ACEPTAR TODO");
+    QVERIFY(QFontMetrics(b->font()).horizontalAdvance(wide) + 8 > b->width());
+    form->button("cmdB").set_caption(u"ACEPTAR TODO");
+    QCOMPARE(b->text(), wide);
+    QVERIFY(b->font().stretch() > 0 && b->font().stretch() < 100);
+    QVERIFY(b->fontMetrics().horizontalAdvance(wide) + 8 <= b->width());
+    form->button("cmdB").set_caption(u"B");
+    QVERIFY(b->font().stretch() == 0 || b->font().stretch() == 100);
+    // A frame's caption names its grouping.
+    form->frame("fraMarco").set_caption(u"DATOS");
+    QCOMPARE(widget<QFrame>("fraMarco")->accessibleName(), QStringLiteral("DATOS"));
+  }
+
   void max_length_holds_for_typing_and_paste() {
     auto* uno = widget<QLineEdit>("txtUno");
     QTest::keyClicks(uno, QStringLiteral("abcd"));
