@@ -188,9 +188,9 @@ void reroute(QAction* action, W* widget, Edits& edits, bool redo) {
 }  // namespace
 
 // What both box widgets do for their view.
-class BoxWidget {
+class TextBoxWidget {
  public:
-  virtual ~BoxWidget() = default;
+  virtual ~TextBoxWidget() = default;
   // A program set the box's text: show it. During the user's own edit the widget waits, and
   // puts itself right once the model has answered.
   virtual void show_model_text() = 0;
@@ -199,11 +199,11 @@ class BoxWidget {
 
 namespace {
 
-class MultiLineView final : public QPlainTextEdit, public BoxWidget {
+class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
   static constexpr qsizetype kLongText = 10000;
 
  public:
-  MultiLineView(QtHost& host, TextBox& box, QWidget* parent)
+  MultiLineEdit(QtHost& host, TextBox& box, QWidget* parent)
       : QPlainTextEdit(parent), edits_(host, box) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -361,20 +361,20 @@ class MultiLineView final : public QPlainTextEdit, public BoxWidget {
   Edits edits_;
 };
 
-class OneLineView final : public QLineEdit, public BoxWidget {
+class OneLineEdit final : public QLineEdit, public TextBoxWidget {
   // Asked by QLineEdit before a change stands. An edit the model refuses whole is taken back
   // by the widget itself and leaves no step in its undo history; one it cuts stands cut.
   class Rule final : public QValidator {
    public:
-    explicit Rule(OneLineView& view) : QValidator(&view), view_(view) {}
+    explicit Rule(OneLineEdit& view) : QValidator(&view), view_(view) {}
     State validate(QString& input, int& pos) const override { return view_.validate(input, pos); }
 
    private:
-    OneLineView& view_;
+    OneLineEdit& view_;
   };
 
  public:
-  OneLineView(QtHost& host, TextBox& box, QWidget* parent) : QLineEdit(parent), edits_(host, box) {
+  OneLineEdit(QtHost& host, TextBox& box, QWidget* parent) : QLineEdit(parent), edits_(host, box) {
     // The model keeps MaxLength, whatever path an edit takes.
     setMaxLength(INT_MAX);
     setValidator(new Rule(*this));
@@ -492,8 +492,8 @@ class OneLineView final : public QLineEdit, public BoxWidget {
 };
 
 QWidget* make_widget(QtHost& host, TextBox& box, QWidget* parent) {
-  if (box.multi_line()) return new MultiLineView(host, box, parent);
-  return new OneLineView(host, box, parent);
+  if (box.multi_line()) return new MultiLineEdit(host, box, parent);
+  return new OneLineEdit(host, box, parent);
 }
 
 }  // namespace
@@ -502,11 +502,11 @@ TextBoxView::TextBoxView(TextBox& box, QtHost& host, QWidget* parent)
     : View(box, host, make_widget(host, box, parent)) {}
 
 TextBoxView::~TextBoxView() {
-  if (widget() != nullptr) box_widget().detach();
+  if (widget() != nullptr) text_box_widget().detach();
 }
 
-BoxWidget& TextBoxView::box_widget() const {
-  return *dynamic_cast<BoxWidget*>(widget());
+TextBoxWidget& TextBoxView::text_box_widget() const {
+  return *dynamic_cast<TextBoxWidget*>(widget());
 }
 
 void TextBoxView::join_others() {
@@ -520,7 +520,7 @@ void TextBoxView::join_others() {
 void TextBoxView::changed(Property property) {
   switch (property) {
     case Property::Text:
-      if (widget() != nullptr) box_widget().show_model_text();
+      if (widget() != nullptr) text_box_widget().show_model_text();
       break;
     case Property::MaxLength:
       break;  // the model keeps it on every edit

@@ -4,7 +4,7 @@
 
 namespace forms::qt {
 
-class BoxWidget;
+class TextBoxWidget;
 
 // A QLineEdit for a one-line box, a plain-text edit for a multi-line one. The widget hands
 // every change the user makes, by whatever path (keys, an input method, a paste, the PRIMARY
@@ -19,7 +19,7 @@ class TextBoxView final : public View {
   void join_others() override;
 
  private:
-  BoxWidget& box_widget() const;
+  TextBoxWidget& text_box_widget() const;
 };
 
 }  // namespace forms::qt
