@@ -106,9 +106,12 @@ class Session {
     send({{"kind", "press"}, {"control", program_.button}});
   }
   std::size_t ticks() const { return ticks_.size(); }
-  // e(n): how late the nth tick came against the press and the interval.
+  // How late the first tick came after the press, past one interval: the start, through the
+  // relay and the session's queue.
+  double start_error() const { return ticks_[0] - pressed_ - program_.interval; }
+  // e(n): how far the nth tick is from the first one's cadence.
   double error(std::size_t n) const {
-    return ticks_[n - 1] - pressed_ - static_cast<double>(n) * program_.interval;
+    return ticks_[n - 1] - ticks_[0] - static_cast<double>(n - 1) * program_.interval;
   }
 
  private:
@@ -204,15 +207,12 @@ class Session {
   std::vector<double> ticks_;
 };
 
-// utime + stime of a process, in ms.
+// Time a process has run on a CPU, in ms, from the scheduler's own count (nanoseconds, where
+// utime and stime count whole clock ticks, far coarser than a tick of these programs costs).
 double cpu_ms(qint64 pid) {
-  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+  QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
   if (!file.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray stat = file.readAll();
-  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return 0;
-  return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 /
-         static_cast<double>(sysconf(_SC_CLK_TCK));
+  return file.readAll().split(' ').front().toDouble() / 1e6;
 }
 
 double pss_mb(qint64 pid) {
@@ -339,6 +339,7 @@ void run(const QString& server_path, int n) {
     pss += pss_mb(pid);
 
   double worst = 0;
+  std::vector<double> e1;
   std::vector<double> e20;
   int complete = 0;
   for (const auto& s : sessions) {
@@ -346,13 +347,15 @@ void run(const QString& server_path, int n) {
     ++complete;
     for (std::size_t t = 1; t <= kTicks; ++t)
       worst = std::max(worst, std::abs(s->error(t)));
+    e1.push_back(s->start_error());
     e20.push_back(s->error(kTicks));
   }
   std::printf(
-      "| %d | %d/%d | %.1f · %+.1f · %+.1f | %.1f %% | %.2f %% | %.2f | %.1f · %.1f (%lld B) | "
+      "| %d | %d/%d | %.1f · %+.1f · %+.1f | %+.1f | %.1f %% | %.3f %% | %.2f | %.1f · %.1f (%lld "
+      "B) | "
       "%.1f "
       "· %.1f (%lld B) |\n",
-      n, complete, n, worst, percentile(e20, 0.5), percentile(e20, 1.0),
+      n, complete, n, worst, percentile(e20, 0.5), percentile(e20, 1.0), percentile(e1, 0.5),
       100.0 * server_cpu / (seconds * 1000.0),
       pids.empty() ? 0.0
                    : 100.0 * session_cpu / (seconds * 1000.0) / static_cast<double>(pids.size()),
@@ -380,9 +383,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf(
-      "| N | sessions with %d ticks | tick error ms: max \\|e(n)\\| · e(20) median · max | server "
+      "| N | sessions with %d ticks | tick error ms: max \\|e(n)\\| · e(20) median · max | first "
+      "tick late ms, median | server "
       "CPU | CPU per session | PSS MB per session | open ms p50 · p95 (form) | static ms p50 · p95 "
-      "|\n|---|---|---|---|---|---|---|---|\n",
+      "|\n|---|---|---|---|---|---|---|---|---|\n",
       kTicks);
   for (int i = 2; i < args.size(); ++i)
     run(args[1], args[i].toInt());

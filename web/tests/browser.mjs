@@ -112,11 +112,18 @@ const cases = [
   }],
 
   ['cada ventana a su tamaño, con su título, y su captura', async ({ browser, url }) => {
+    // The first steps tools/screenshots takes on the desktop, so the pictures compare.
     const steps = {
       dos: async (p) => { await p.keyboard.type('7'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
       tres: async (p) => { await p.keyboard.type('hola'); await p.keyboard.press('Tab'); await p.keyboard.type('2'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
       cuatro: async (p) => { await p.keyboard.type('12'); await p.keyboard.press('Tab'); await p.keyboard.type('HOLA_MUNDO'); },
       cinco: async (p) => { await p.keyboard.type('abcdefghijklmnopqrst'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); },
+      seis: async (p) => { await p.keyboard.type('3'); await p.keyboard.press('Tab'); await p.keyboard.press('Space'); await p.waitForTimeout(2000); },
+      siete: async (p) => {
+        for (const text of ['sol', 'mar', 'pez']) { await p.keyboard.type(text); await p.keyboard.press('Tab'); }
+        await p.keyboard.press('Space');
+        await p.waitForTimeout(700);
+      },
       ocho: async (p) => { await p.keyboard.type('97'); },
     };
     mkdirSync(shots, { recursive: true });
