@@ -265,7 +265,8 @@ class ServerTest : public QObject {
     QVERIFY(client.opened());
     QVERIFY(client.closed());
     QCOMPARE(client.reason(), QStringLiteral("La sesión se cerró por inactividad."));
-    QVERIFY(server.log().contains(QStringLiteral("inactividad")));
+    // The server logs the end after it has closed the socket: wait for the line.
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("inactividad")), 5000);
   }
 
   void only_what_is_served_is_found() {
