@@ -238,6 +238,12 @@ void Relay::from_session() {
     }
   }
   output_.remove(0, start);
+  if (output_.size() > kMaxBacklog) {
+    end(QStringLiteral("La sesión envió un mensaje demasiado grande."),
+        QStringLiteral("mensaje de la sesión demasiado grande"),
+        QWebSocketProtocol::CloseCodeTooMuchData);
+    output_.clear();
+  }
   if (socket_) socket_->flush();
 }
 

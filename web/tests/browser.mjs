@@ -387,7 +387,8 @@ let browser;
 try {
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+    // A container's /dev/shm is often too small for Chromium's shared memory.
+    args: ['--disable-dev-shm-usage', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
 } catch (error) {
   console.log(`OMITIDA: Chromium no arranca aquí (${String(error.message).split('\n')[0]}).`);

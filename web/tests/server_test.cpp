@@ -195,7 +195,8 @@ class ServerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("demasiados mensajes")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("mensaje demasiado grande")),
                              5000);
-    QVERIFY(server.log().contains(QStringLiteral("mensaje binario")));
+    // The log line may come a moment after the page is closed.
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("mensaje binario")), 5000);
     QVERIFY(bystander.answers());
   }
 
@@ -234,7 +235,7 @@ class ServerTest : public QObject {
     QVERIFY(stranger.closed());
     QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     QVERIFY(stranger.of(QStringLiteral("form")).isEmpty());
-    QVERIFY(server.log().contains(QStringLiteral("origen no permitido")));
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("origen no permitido")), 5000);
     Client proxied(server, QStringLiteral("ocho"), QStringLiteral("https://aula.example.org"));
     QVERIFY(proxied.opened());
   }
