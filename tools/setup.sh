@@ -14,8 +14,6 @@ FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 FORMS_PACKAGES+=(qt6-wayland)
 # The web server: HTTP and WebSockets on Qt's event loop.
 FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
-# Qt's Wayland platform, for Wayland sessions.
-FORMS_PACKAGES+=(qt6-wayland)
 
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.
