@@ -18,8 +18,9 @@ FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.
 FORMS_TEST_PACKAGES=(clang-14 libclang-rt-14-dev)
-# A virtual display and the accessibility bus, for the screen-reader tests.
-FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi)
+# A virtual display and the accessibility bus, for the screen-reader tests, and the tools that
+# read what a window tells the window manager.
+FORMS_TEST_PACKAGES+=(xvfb xauth dbus at-spi2-core python3-pyatspi xdotool x11-utils)
 # The screen reader itself, a window manager for it to follow the focus, keys sent to X, and
 # the locale sources its Spanish is generated from.
 FORMS_TEST_PACKAGES+=(orca metacity xdotool locales)

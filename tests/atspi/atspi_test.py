@@ -140,6 +140,38 @@ class EveryWindow(unittest.TestCase):
                     p.close()
 
 
+    def test_fixed_windows_offer_no_maximise(self):
+        # What the window manager is told (Motif hints: which functions and buttons to offer).
+        maximise_function, maximise_button, close_function = 0x10, 0x40, 0x20
+        for name in programs():
+            if name == "ejercicios":
+                continue  # the launcher's window can be resized
+            with self.subTest(programa=name):
+                p = Program(name)
+                try:
+                    wait_for(p.window, "la ventana de " + name)
+                    hints = wait_for(lambda: motif_hints(p.process.pid), "las pistas de ventana")
+                    for flags, functions, decorations in hints:
+                        self.assertTrue(flags & 0x3, hints)  # both fields are given
+                        self.assertFalse(functions & maximise_function, hints)
+                        self.assertFalse(decorations & maximise_button, hints)
+                        self.assertTrue(functions & close_function, hints)
+                finally:
+                    p.close()
+
+
+def motif_hints(pid):
+    """(flags, functions, decorations) of each X window of the process that sets them."""
+    ids = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True,
+                         text=True).stdout.split()
+    found = []
+    for window in ids:
+        out = subprocess.run(["xprop", "-id", window, "_MOTIF_WM_HINTS"], capture_output=True,
+                             text=True).stdout
+        if "=" in out:
+            found.append(tuple(int(v, 16) for v in out.split("=")[1].split(",")[:3]))
+    return found
+
 def expected_controls(name):
     """The window's title and its boxes and buttons as its form table gives them once it has
     opened: (role, name, shown, enabled), from forms_controls."""
