@@ -20,24 +20,6 @@ int pixels(int twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
-QString to_qstring(const Text& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-Text from_qstring(const QString& text) {
-  return Text(reinterpret_cast<const char16_t*>(text.utf16()),
-              static_cast<std::size_t>(text.size()));
-}
-
-// What the page draws for a control: one view a kind.
-QString kind_name(const Control& control) {
-  if (dynamic_cast<const Frame*>(&control) != nullptr) return QStringLiteral("frame");
-  if (dynamic_cast<const Label*>(&control) != nullptr) return QStringLiteral("label");
-  if (dynamic_cast<const TextBox*>(&control) != nullptr) return QStringLiteral("textbox");
-  if (dynamic_cast<const CommandButton*>(&control) != nullptr) return QStringLiteral("button");
-  return {};
-}
-
 QJsonObject font_of(const Font& font) {
   // The faces the desktop draws with: the default is a narrow face, "Sans Serif" a grotesque
   // of the same metrics, "Arial Black" a true heavy face.
@@ -86,19 +68,6 @@ QJsonValue name_or_null(const Control* control) {
 
 }  // namespace
 
-QString to_page_text(const Text& text) {
-  QString out = to_qstring(text);
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return out;
-}
-
-Text from_page_text(const QString& text) {
-  QString out = text;
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return from_qstring(out);
-}
-
 WebHost::WebHost(Send send, Wait wait) : send_(std::move(send)), wait_(std::move(wait)) {}
 
 WebHost::~WebHost() {
@@ -128,8 +97,9 @@ void WebHost::build(Form& form, const std::string& program) {
   QJsonArray controls;
   for (const Control* control : form.controls()) {
     const Place& place = control->place();
+    const WebView& view = views_.of(*control);
     QJsonObject c{{"name", QString::fromStdString(control->full_name())},
-                  {"kind", kind_name(*control)},
+                  {"kind", view.kind},
                   {"container", name_or_null(control->container())},
                   {"left", pixels(place.left)},
                   {"top", pixels(place.top)},
@@ -138,19 +108,8 @@ void WebHost::build(Form& form, const std::string& program) {
                   {"font", font_of(control->font())},
                   {"visible", control->visible()},
                   {"enabled", control->enabled()}};
-    if (const auto* label = dynamic_cast<const Label*>(control)) {
-      c.insert("align", static_cast<int>(label->alignment()));
-      c.insert("autosize", label->auto_size());
-    }
-    if (const auto* box = dynamic_cast<const TextBox*>(control)) {
-      c.insert("text", to_page_text(box->text()));
-      c.insert("multiline", box->multi_line());
-      c.insert("maxlength", static_cast<int>(box->max_length()));
-      c.insert("label", name_or_null(box->named_by()));
-      shown_[box] = box->text();
-    } else {
-      c.insert("caption", caption_of(*control));
-    }
+    view.describe(*control, c);
+    if (const auto* box = dynamic_cast<const TextBox*>(control)) shown_[box] = box->text();
     controls.append(c);
   }
   pending_ = {};

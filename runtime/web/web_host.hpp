@@ -14,6 +14,7 @@
 
 #include "forms/form.hpp"
 #include "forms/program.hpp"
+#include "web/web_views.hpp"
 
 class QTimer;
 
@@ -24,10 +25,6 @@ class ProtocolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Line breaks as a browser's text box holds them (LF) and as the model does (CR LF).
-QString to_page_text(const Text& text);
-Text from_page_text(const QString& text);
 
 // Draws a form in a browser page: every change the model makes becomes a JSON message for the
 // page, and every action the page reports is carried to the model as the user's.
@@ -65,6 +62,7 @@ class WebHost final : public QObject, public Host {
 
   Send send_;
   Wait wait_;
+  WebViews views_ = standard_web_views();
   Form* form_ = nullptr;
   QJsonArray pending_;
   // What the page shows in each box, in the model's form, so that an edit is not echoed back.

@@ -1,0 +1,71 @@
+#include "web/web_views.hpp"
+
+#include <QJsonValue>
+#include <stdexcept>
+
+namespace forms::web {
+
+namespace {
+
+QJsonValue name_or_null(const Control* control) {
+  if (control == nullptr) return QJsonValue::Null;
+  return QString::fromStdString(control->full_name());
+}
+
+void describe_frame(const Frame& frame, QJsonObject& out) {
+  out.insert("caption", to_qstring(frame.caption()));
+}
+
+void describe_label(const Label& label, QJsonObject& out) {
+  out.insert("caption", to_qstring(label.caption()));
+  out.insert("align", static_cast<int>(label.alignment()));
+  out.insert("autosize", label.auto_size());
+}
+
+void describe_text_box(const TextBox& box, QJsonObject& out) {
+  out.insert("text", to_page_text(box.text()));
+  out.insert("multiline", box.multi_line());
+  out.insert("maxlength", static_cast<int>(box.max_length()));
+  // Named for a screen reader by the label the model says, as on the desktop.
+  out.insert("label", name_or_null(box.named_by()));
+}
+
+void describe_button(const CommandButton& button, QJsonObject& out) {
+  out.insert("caption", to_qstring(button.caption()));
+}
+
+}  // namespace
+
+const WebView& WebViews::of(const Control& control) const {
+  const auto it = views_.find(typeid(control));
+  if (it == views_.end()) throw std::logic_error("no web view for " + control.full_name());
+  return it->second;
+}
+
+WebViews standard_web_views() {
+  WebViews views;
+  views.add<Frame>(QStringLiteral("frame"), describe_frame);
+  views.add<Label>(QStringLiteral("label"), describe_label);
+  views.add<TextBox>(QStringLiteral("textbox"), describe_text_box);
+  views.add<CommandButton>(QStringLiteral("button"), describe_button);
+  return views;
+}
+
+QString to_qstring(const Text& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QString to_page_text(const Text& text) {
+  QString out = to_qstring(text);
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return out;
+}
+
+Text from_page_text(const QString& text) {
+  QString out = text;
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  return Text(reinterpret_cast<const char16_t*>(out.utf16()), static_cast<std::size_t>(out.size()));
+}
+
+}  // namespace forms::web
