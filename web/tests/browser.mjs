@@ -373,6 +373,24 @@ const cases = [
     await other.close();
   }],
 
+  ['recargar la página empieza una sesión nueva', async ({ browser, url, log }) => {
+    const before = log.length;
+    const page = await browser.newPage();
+    await page.goto(url + 'ocho');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('12');
+    await expectValue(page, 'txtNumero', '12');
+    await page.reload();
+    await expectFocus(page, 'txtNumero');
+    assert.equal(await value(page, 'txtNumero'), '');
+    await eventually(() => {
+      const said = log.slice(before);
+      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
+      assert.ok(said.some((l) => /termina: ocho .*página cerrada/.test(l)), said.join('\n'));
+    });
+    await page.close();
+  }],
+
   ['cerrar la página acaba su sesión', async ({ browser, url, log }) => {
     const before = log.length;
     const page = await browser.newPage();
