@@ -21,20 +21,16 @@ bool is_low_surrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The position in `text` that stands where `target` stands in crlf_line_breaks(text).
-std::size_t position_before_crlf(const Text& text, std::size_t target) {
-  std::size_t out = 0;
-  std::size_t i = 0;
-  while (i < text.size() && out < target) {
-    if (!is_break(text[i])) {
-      ++i;
-      ++out;
-      continue;
-    }
-    i += text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf ? 2 : 1;
-    out += 2;
-  }
-  return i;
+// How many code units the line break starting at `i` takes (0: none there). CR LF is one.
+std::size_t break_at(const Text& text, std::size_t i) {
+  if (!is_break(text[i])) return 0;
+  return text[i] == kCr && i + 1 < text.size() && text[i + 1] == kLf ? 2 : 1;
+}
+
+// The same for the line break that ends just before `end`.
+std::size_t break_before(const Text& text, std::size_t end) {
+  if (!is_break(text[end - 1])) return 0;
+  return text[end - 1] == kLf && end >= 2 && text[end - 2] == kCr ? 2 : 1;
 }
 
 }  // namespace
@@ -62,49 +58,90 @@ Text crlf_line_breaks(const Text& text, std::size_t* caret) {
 
 EditResult fit_edit(const Text& current, const Proposal& proposal, bool multi_line,
                     std::int32_t max_length) {
-  std::size_t caret = proposal.caret.value_or(proposal.text.size());
-  const Text proposed = crlf_line_breaks(proposal.text, &caret);
-  // The old text compared in the same form; a line break a program set in another form stays.
-  const Text old = crlf_line_breaks(current);
-  const std::size_t m = old.size();
+  // Both texts are compared as they stand, a line break of any form matching any other: the
+  // proposal is never converted whole, since a long paste may only have room for a few
+  // characters, and a line break a program set in another form stays.
+  const Text& proposed = proposal.text;
+  const std::size_t m = current.size();
   const std::size_t n = proposed.size();
+  std::size_t caret = std::min(proposal.caret.value_or(n), n);
+  // A caret inside a CR LF stands after it.
+  if (caret > 0 && caret < n && proposed[caret - 1] == kCr && proposed[caret] == kLf) ++caret;
 
-  // What the edit replaced: old[prefix, m - suffix) became proposed[prefix, n - suffix). Where
-  // the caret is known, the new text ends there.
-  std::size_t prefix = 0;
-  std::size_t suffix = 0;
-  const auto grow_suffix = [&](std::size_t bound) {
-    while (suffix < bound && old[m - 1 - suffix] == proposed[n - 1 - suffix])
-      ++suffix;
+  // What the edit replaced: current[head, tail_at) became proposed[from, to). Where the caret is
+  // known, the new text ends there. Only whole characters and whole line breaks are matched.
+  std::size_t head = 0;
+  std::size_t from = 0;
+  std::size_t tail_at = m;
+  std::size_t to = n;
+  const auto grow_suffix = [&](std::size_t low_old, std::size_t low_new) {
+    while (tail_at > low_old && to > low_new) {
+      const std::size_t a = break_before(current, tail_at);
+      const std::size_t b = break_before(proposed, to);
+      if ((a == 0) != (b == 0)) break;
+      if (a == 0 && current[tail_at - 1] != proposed[to - 1]) break;
+      const std::size_t da = std::max<std::size_t>(a, 1);
+      const std::size_t db = std::max<std::size_t>(b, 1);
+      if (tail_at - da < low_old || to - db < low_new) break;
+      tail_at -= da;
+      to -= db;
+    }
   };
-  const auto grow_prefix = [&](std::size_t bound) {
-    while (prefix < bound && old[prefix] == proposed[prefix])
-      ++prefix;
+  const auto grow_prefix = [&](std::size_t high_old, std::size_t high_new) {
+    while (head < high_old && from < high_new) {
+      const std::size_t a = break_at(current, head);
+      const std::size_t b = break_at(proposed, from);
+      if ((a == 0) != (b == 0)) break;
+      if (a == 0 && current[head] != proposed[from]) break;
+      const std::size_t da = std::max<std::size_t>(a, 1);
+      const std::size_t db = std::max<std::size_t>(b, 1);
+      if (head + da > high_old || from + db > high_new) break;
+      head += da;
+      from += db;
+    }
   };
   if (proposal.caret) {
-    grow_suffix(std::min(m, n - std::min(n, caret)));
-    grow_prefix(std::min(m, n) - suffix);
+    grow_suffix(0, caret);
+    grow_prefix(tail_at, to);
   } else {
-    grow_prefix(std::min(m, n));
-    grow_suffix(std::min(m, n) - prefix);
-  }
-  // Never split a CR LF between what stays and what changes.
-  if (prefix > 0 && old[prefix - 1] == kCr) --prefix;
-  if (suffix > 0 && old[m - suffix] == kLf) --suffix;
-
-  const Text brought = proposed.substr(prefix, n - suffix - prefix);
-  Text in = brought;
-  if (!multi_line) {
-    if (const auto cut = in.find(kCr); cut != Text::npos) in.resize(cut);
+    grow_prefix(m, n);
+    grow_suffix(head, from);
   }
 
-  const std::size_t head = position_before_crlf(current, prefix);
-  const std::size_t tail = current.size() - position_before_crlf(current, m - suffix);
-  const auto kept = static_cast<std::int64_t>(head + tail);
+  // What came in, with CR LF for every line break; in a one-line box its first line only.
+  // Under a limit no more is built than could stand, and one character more to tell.
+  const std::size_t kept = head + (m - tail_at);
+  const bool limited = max_length > 0;
+  const std::size_t room =
+      limited ? static_cast<std::size_t>(std::max<std::int64_t>(0, max_length - std::int64_t(kept)))
+              : 0;
+  Text in;
+  std::size_t next = from;
+  bool overflow = false;
+  bool cut_at_line = false;
+  while (next < to) {
+    const std::size_t b = break_at(proposed, next);
+    if (b > 0 && !multi_line) {
+      cut_at_line = true;
+      break;
+    }
+    const std::size_t size = b > 0 ? 2 : 1;
+    if (limited && in.size() + size > room) {
+      overflow = true;
+      break;
+    }
+    if (b > 0) {
+      in += u"\r\n";
+      next += b;
+    } else {
+      in += proposed[next];
+      ++next;
+    }
+  }
+
   EditResult result;
   // Taking out is always allowed, also from a text past a limit that was lowered.
-  if (max_length > 0 && !in.empty() && kept + static_cast<std::int64_t>(in.size()) > max_length) {
-    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, max_length - kept));
+  if (overflow) {
     switch (proposal.origin) {
       case EditOrigin::Typed:
       case EditOrigin::Composed:
@@ -117,17 +154,20 @@ EditResult fit_edit(const Text& current, const Proposal& proposal, bool multi_li
       case EditOrigin::Pasted:
       case EditOrigin::DroppedCopy:
       case EditOrigin::Other:
-        in.resize(room);
-        if (!in.empty() && in.back() == kCr) in.pop_back();
-        if (!in.empty() && is_high_surrogate(in.back()) && is_low_surrogate(brought[in.size()])) {
+        // Cut where the room ends, never inside a line break (it was not taken whole) nor
+        // between the halves of a surrogate pair.
+        if (!in.empty() && is_high_surrogate(in.back()) && is_low_surrogate(proposed[next])) {
           in.pop_back();
         }
-        result.beep = in.empty() && !brought.empty();
+        result.beep = in.empty();
         break;
     }
   }
-  result.whole = in == brought;
-  result.text = current.substr(0, head) + in + current.substr(current.size() - tail);
+  result.whole = !overflow && !cut_at_line;
+  result.text.reserve(kept + in.size());
+  result.text.append(current, 0, head);
+  result.text += in;
+  result.text.append(current, tail_at);
   result.caret = head + in.size();
   return result;
 }

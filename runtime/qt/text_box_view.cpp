@@ -257,15 +257,37 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
     settle();
   }
 
-  // What a paste or a drop brings, as plain text with its line breaks; the model fits it once
-  // the edit is done. Qt's own insertion asks where the caret stands before a drop's edit has
-  // been laid out.
+  // What a paste or a drop brings, as plain text with its line breaks. The model is asked first
+  // what of it stands, and only that is inserted: a long paste into a box with little room is
+  // never laid out whole. Qt's own insertion asks where the caret stands before a drop's edit
+  // has been laid out.
   void insertFromMimeData(const QMimeData* source) override {
     if (!source->hasText()) return;
-    const QString text = source->text();
+    QString text = source->text();
+    QTextCursor cursor = textCursor();
+    const QString have = raw();
+    const qsizetype from = cursor.selectionStart();
+    const qsizetype to = cursor.selectionEnd();
+    const QString rest = have.mid(to);
+    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + rest),
+                                             static_cast<std::size_t>(from + text.size()));
+    if (!result.whole) {
+      // The widget shows what stands, its own text around the cursor kept: what is inserted is
+      // what stands between. Where the model's answer does not read so (a move it refused), the
+      // whole text goes in and the edit puts the widget back.
+      const QString want = shown_multi_line(result.text);
+      if (want.size() >= from + rest.size() &&
+          QStringView(want).left(from) == QStringView(have).left(from) &&
+          QStringView(want).right(rest.size()) == rest) {
+        text = want.mid(from, want.size() - from - rest.size());
+        if (result.beep) QApplication::beep();
+        // Nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
+        if (QStringView(text) == QStringView(have).mid(from, to - from)) return;
+      }
+    }
     // The wrap mode first, or a long paste is laid out word by word before it changes.
     wrap_for(document()->characterCount() + text.size());
-    textCursor().insertText(text);
+    cursor.insertText(text);
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
