@@ -109,7 +109,7 @@ EditResult fit_edit(const Text& current, const Proposal& proposal, bool multi_li
   }
 
   // What came in, with CR LF for every line break; in a one-line box its first line only.
-  // Under a limit no more is built than could stand, and one character more to tell.
+  // Under a limit no more is built than the room takes.
   const std::size_t kept = head + (m - tail_at);
   const bool limited = max_length > 0;
   const std::size_t room =
@@ -133,10 +133,15 @@ EditResult fit_edit(const Text& current, const Proposal& proposal, bool multi_li
     if (b > 0) {
       in += u"\r\n";
       next += b;
-    } else {
-      in += proposed[next];
-      ++next;
+      continue;
     }
+    // A run of characters up to the next line break, as far as the room goes, at once.
+    std::size_t end = next + 1;
+    const std::size_t last = limited ? std::min(to, next + (room - in.size())) : to;
+    while (end < last && !is_break(proposed[end]))
+      ++end;
+    in.append(proposed, next, end - next);
+    next = end;
   }
 
   EditResult result;

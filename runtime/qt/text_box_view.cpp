@@ -1,6 +1,7 @@
 #include "text_box_view.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -50,6 +51,20 @@ int shown_position(const Text& text, std::size_t position) {
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
   }
   return out;
+}
+
+// What a widget holding `have` inserts over [from, to) so that it shows `want`, the text the
+// model lets stand, with its own text around the insertion kept. Nothing where `want` does not
+// read so (a move the model refused): the whole text goes in, and the edit puts the widget back.
+std::optional<QString> standing_piece(const QString& have, qsizetype from, qsizetype to,
+                                      const QString& want) {
+  const QStringView rest = QStringView(have).mid(to);
+  if (want.size() < from + rest.size() ||
+      QStringView(want).left(from) != QStringView(have).left(from) ||
+      QStringView(want).right(rest.size()) != rest) {
+    return std::nullopt;
+  }
+  return want.mid(from, want.size() - from - rest.size());
 }
 
 // Ctrl+Z and Ctrl+Y are undo and redo, Ctrl+V and Shift+Insert a paste; any other key types.
@@ -272,17 +287,13 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
     const EditResult result = edits_.preview(from_qstring(have.left(from) + text + rest),
                                              static_cast<std::size_t>(from + text.size()));
     if (!result.whole) {
-      // The widget shows what stands, its own text around the cursor kept: what is inserted is
-      // what stands between. Where the model's answer does not read so (a move it refused), the
-      // whole text goes in and the edit puts the widget back.
-      const QString want = shown_multi_line(result.text);
-      if (want.size() >= from + rest.size() &&
-          QStringView(want).left(from) == QStringView(have).left(from) &&
-          QStringView(want).right(rest.size()) == rest) {
-        text = want.mid(from, want.size() - from - rest.size());
+      const std::optional<QString> piece =
+          standing_piece(have, from, to, shown_multi_line(result.text));
+      if (piece) {
         if (result.beep) QApplication::beep();
         // Nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
-        if (QStringView(text) == QStringView(have).mid(from, to - from)) return;
+        if (QStringView(*piece) == QStringView(have).mid(from, to - from)) return;
+        text = *piece;
       }
     }
     // The wrap mode first, or a long paste is laid out word by word before it changes.
@@ -419,7 +430,12 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
     bool redo = false;
     const EditOrigin origin = origin_of(*event, &redo);
     const Edits::During during(edits_, origin, redo);
-    QLineEdit::keyPressEvent(event);
+    if (origin == EditOrigin::Pasted) {
+      paste_fitted();
+      event->accept();
+    } else {
+      QLineEdit::keyPressEvent(event);
+    }
     settle();
   }
 
@@ -456,11 +472,47 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
     };
     reroute(named("&Undo"), this, edits_, false);
     reroute(named("&Redo"), this, edits_, true);
+    if (QAction* paste = named("&Paste")) {
+      QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+      connect(paste, &QAction::triggered, this, [this] {
+        const Edits::During during(edits_, EditOrigin::Pasted);
+        paste_fitted();
+        settle();
+      });
+    }
     menu->exec(event->globalPos());
     settle();
   }
 
  private:
+  // The clipboard's text, as much of it as the model lets stand: QLineEdit's own paste would
+  // take the whole text, with a step in its undo history for every character, before the
+  // model could cut it.
+  void paste_fitted() {
+    QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty() && !hasSelectedText()) return;
+    const QString have = this->text();
+    const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const qsizetype to = hasSelectedText() ? selectionEnd() : from;
+    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + have.mid(to)),
+                                             static_cast<std::size_t>(from + text.size()));
+    if (!result.whole) {
+      const std::optional<QString> piece = standing_piece(have, from, to, to_qstring(result.text));
+      if (piece) {
+        if (result.beep) QApplication::beep();
+        if (QStringView(*piece) == QStringView(have).mid(from, to - from)) return;
+        text = *piece;
+      }
+    }
+    // A step of its own in the undo history, as QLineEdit's own paste: moving the cursor ends
+    // the step under way.
+    if (!hasSelectedText() && from > 0) {
+      setCursorPosition(static_cast<int>(from - 1));
+      setCursorPosition(static_cast<int>(from));
+    }
+    insert(text);
+  }
+
   QValidator::State validate(QString& input, int& pos) {
     // An undo is weighed once it is done (QLineEdit would not take it back), and the view's own
     // sets are the model's text already.

@@ -333,6 +333,24 @@ class QtHostTest : public QObject {
       cursor.insertText(QStringLiteral("AB"));
       cursor.endEditBlock();
     }) << "CDEAB" << 6;
+    // Only what stands reaches the widget, as a step of its own: undo takes back the paste only.
+    QTest::addRow("a cut paste undone, one line") << "txtUno" << Act([](QtHostTest& t) {
+      t.type("txtUno", "a");
+      t.paste("txtUno", u"xyz");
+      QCOMPARE(t.shown_text("txtUno"), QStringLiteral("axy"));
+      QTest::keySequence(t.widget<QWidget>("txtUno"), QKeySequence::Undo);
+    }) << "a" << 3;
+    QTest::addRow("a cut paste undone, multi-line") << "txtDos" << Act([](QtHostTest& t) {
+      t.type("txtDos", "ab");
+      t.paste("txtDos", u"\nxyz");
+      QCOMPARE(t.shown_text("txtDos"), QStringLiteral("ab\r\nx"));
+      QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Undo);
+    }) << "ab" << 4;
+    QTest::addRow("a paste into a full one-line box") << "txtUno" << Act([](QtHostTest& t) {
+      t.type("txtUno", "abc");
+      t.paste("txtUno", u"xyz");
+      QTest::keySequence(t.widget<QWidget>("txtUno"), QKeySequence::Undo);
+    }) << "" << 4;
     QTest::addRow("undo past a lowered limit, one line") << "txtUno" << Act([](QtHostTest& t) {
       t.form->text_box("txtUno").set_max_length(0);
       t.type("txtUno", "abcdefgh");
