@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <stdexcept>
 
+#include "forms/qt/text.hpp"
+
 namespace forms::web {
 
 namespace {
@@ -13,17 +15,17 @@ QJsonValue name_or_null(const Control* control) {
 }
 
 void describe_frame(const Frame& frame, QJsonObject& out) {
-  out.insert("caption", to_qstring(frame.caption()));
+  out.insert("caption", qt::to_qstring(frame.caption()));
 }
 
 void describe_label(const Label& label, QJsonObject& out) {
-  out.insert("caption", to_qstring(label.caption()));
+  out.insert("caption", qt::to_qstring(label.caption()));
   out.insert("align", static_cast<int>(label.alignment()));
   out.insert("autosize", label.auto_size());
 }
 
 void describe_text_box(const TextBox& box, QJsonObject& out) {
-  out.insert("text", to_page_text(box.text()));
+  out.insert("text", qt::to_lf_text(box.text()));
   out.insert("multiline", box.multi_line());
   out.insert("maxlength", static_cast<int>(box.max_length()));
   // Named for a screen reader by the label the model says, as on the desktop.
@@ -31,7 +33,7 @@ void describe_text_box(const TextBox& box, QJsonObject& out) {
 }
 
 void describe_button(const CommandButton& button, QJsonObject& out) {
-  out.insert("caption", to_qstring(button.caption()));
+  out.insert("caption", qt::to_qstring(button.caption()));
 }
 
 }  // namespace
@@ -49,23 +51,6 @@ WebViews standard_web_views() {
   views.add<TextBox>(QStringLiteral("textbox"), describe_text_box);
   views.add<CommandButton>(QStringLiteral("button"), describe_button);
   return views;
-}
-
-QString to_qstring(const Text& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-QString to_page_text(const Text& text) {
-  QString out = to_qstring(text);
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return out;
-}
-
-Text from_page_text(const QString& text) {
-  QString out = text;
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return Text(reinterpret_cast<const char16_t*>(out.utf16()), static_cast<std::size_t>(out.size()));
 }
 
 }  // namespace forms::web

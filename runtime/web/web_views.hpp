@@ -35,9 +35,4 @@ class WebViews {
 
 WebViews standard_web_views();
 
-// Text as the page holds it: UTF-16 both, line breaks LF on the page, CR LF in the model.
-QString to_qstring(const Text& text);
-QString to_page_text(const Text& text);
-Text from_page_text(const QString& text);
-
 }  // namespace forms::web

@@ -11,14 +11,15 @@ Text from_qstring(const QString& text) {
               static_cast<std::size_t>(text.size()));
 }
 
-QString to_widget_text(const Text& text) {
+QString to_lf_text(const Text& text) {
   QString out = to_qstring(text);
   out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return out;
 }
 
-Text from_widget_text(const QString& text) {
+Text from_lf_text(const QString& text) {
   QString out = text;
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   return from_qstring(out);
 }
