@@ -187,18 +187,6 @@ void not_moved(QDropEvent& event) {
   }
 }
 
-// Undo and redo from the context menu are told from other edits, as Ctrl+Z and Ctrl+Y are.
-template <class W>
-void reroute(QAction* action, W* widget, Edits& edits, bool redo) {
-  if (action == nullptr) return;
-  QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-  QObject::connect(action, &QAction::triggered, widget, [widget, &edits, redo] {
-    const Edits::During during(edits, EditOrigin::Undone, redo);
-    redo ? widget->redo() : widget->undo();
-    widget->settle();
-  });
-}
-
 }  // namespace
 
 // What both box widgets do for their view.
@@ -213,27 +201,39 @@ class TextBoxWidget {
 
 namespace {
 
-class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
-  static constexpr qsizetype kLongText = 10000;
-
+// A box over the Qt edit widget `Base`. Every event that may edit tells the model how its edit
+// comes, and once the widget has handled the event the widget is put right. `Box` says how its
+// widget holds the text: shown() the model's text as the widget shows it, held() what the widget
+// holds, replace() and put_back() to change it, press() a key, undo_step() and redo_step().
+template <class Base, class Box>
+class BoxEdit : public Base, public TextBoxWidget {
  public:
-  MultiLineEdit(QtHost& host, TextBox& box, QWidget* parent)
-      : QPlainTextEdit(parent), edits_(host, box) {
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    show_model_text();
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
-  }
+  BoxEdit(QtHost& host, TextBox& box, QWidget* parent) : Base(parent), edits_(host, box) {}
 
   void detach() override { edits_.detach(); }
 
   void show_model_text() override {
     if (edits_.editing()) return;
-    const QString want = shown_multi_line(edits_.box().text());
-    if (raw() == want) return;
+    const QString want = box().shown(edits_.box().text());
+    if (box().held() == want) return;
     const Edits::Quiet quiet(edits_);
-    wrap_for(want.size());
-    setPlainText(want);
+    box().replace(want);
+  }
+
+  // Once the widget's step has ended: an undo the box refused is taken back with a redo (and a
+  // redo with an undo), so the history stays as it was; any other difference is put back.
+  void settle() {
+    const bool undo_refused = edits_.take_refused_undo();
+    const std::optional<std::size_t> caret = edits_.take_put_back();
+    const Text& stands = edits_.box().text();
+    const QString want = box().shown(stands);
+    if (box().held() == want) return;
+    const Edits::Quiet quiet(edits_);
+    if (undo_refused) {
+      edits_.redo() ? box().undo_step() : box().redo_step();
+      if (box().held() == want) return;
+    }
+    box().put_back(want, stands, std::min(caret.value_or(stands.size()), stands.size()));
   }
 
  protected:
@@ -241,18 +241,13 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
     bool redo = false;
     const EditOrigin origin = origin_of(*event, &redo);
     const Edits::During during(edits_, origin, redo);
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      // Shift+Enter would insert a line separator; every line break is a plain one.
-      textCursor().insertText(QStringLiteral("\n"));
-    } else {
-      QPlainTextEdit::keyPressEvent(event);
-    }
+    box().press(event, origin);
     settle();
   }
 
   void inputMethodEvent(QInputMethodEvent* event) override {
     const Edits::During during(edits_, EditOrigin::Composed);
-    QPlainTextEdit::inputMethodEvent(event);
+    Base::inputMethodEvent(event);
     settle();
   }
 
@@ -260,63 +255,132 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
     // The middle button pastes the PRIMARY selection.
     const Edits::During during(
         edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
-    QPlainTextEdit::mouseReleaseEvent(event);
+    Base::mouseReleaseEvent(event);
     settle();
   }
 
   void dropEvent(QDropEvent* event) override {
     const bool move = event->dropAction() == Qt::MoveAction;
     const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
-    QPlainTextEdit::dropEvent(event);
+    Base::dropEvent(event);
     if (move && !edits_.took_whole()) not_moved(*event);
     settle();
   }
 
-  // What a paste or a drop brings, as plain text with its line breaks. The model is asked first
-  // what of it stands, and only that is inserted: a long paste into a box with little room is
-  // never laid out whole. Qt's own insertion asks where the caret stands before a drop's edit
-  // has been laid out.
+  // The context menu, its undo and redo told from other edits as Ctrl+Z and Ctrl+Y are.
+  void run_menu(QMenu& menu, QAction* undo, QAction* redo, const QPoint& at) {
+    reroute(undo, false);
+    reroute(redo, true);
+    menu.exec(at);
+    settle();
+  }
+
+  // What of `text`, put over [from, to) of `have`, the model lets stand, asked before the widget
+  // takes it: a long paste into a box with little room is never laid out whole. Nothing where
+  // nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
+  std::optional<QString> fitted(const QString& have, qsizetype from, qsizetype to, QString text) {
+    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + have.mid(to)),
+                                             static_cast<std::size_t>(from + text.size()));
+    if (result.whole) return text;
+    std::optional<QString> piece = standing_piece(have, from, to, box().shown(result.text));
+    if (!piece) return text;
+    if (result.beep) QApplication::beep();
+    if (QStringView(*piece) == QStringView(have).mid(from, to - from)) return std::nullopt;
+    return piece;
+  }
+
+  // The model has answered an edit the widget made: where the widget differs from the text
+  // that stands, a refused undo is taken back or the text put back, once the widget's step has
+  // ended. Whether it differed.
+  bool answered(const EditResult& result) {
+    const Text& stands = edits_.box().text();
+    if (box().held() == box().shown(stands)) return false;
+    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
+      edits_.refuse_undo();
+    } else {
+      edits_.put_back_later(std::min(result.caret, stands.size()));
+    }
+    if (!edits_.in_event()) settle();
+    return true;
+  }
+
+  Edits edits_;
+
+ private:
+  Box& box() { return static_cast<Box&>(*this); }
+
+  void reroute(QAction* action, bool redo) {
+    if (action == nullptr) return;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, this, [this, redo] {
+      const Edits::During during(edits_, EditOrigin::Undone, redo);
+      redo ? Base::redo() : Base::undo();
+      settle();
+    });
+  }
+};
+
+class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
+  using Edit = BoxEdit<QPlainTextEdit, MultiLineEdit>;
+  friend Edit;
+  static constexpr qsizetype kLongText = 10000;
+
+ public:
+  MultiLineEdit(QtHost& host, TextBox& box, QWidget* parent) : Edit(host, box, parent) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    show_model_text();
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
+  }
+
+ protected:
+  // What a paste or a drop brings, as plain text with its line breaks, as much of it as the
+  // model lets stand. Qt's own insertion asks where the caret stands before a drop's edit has
+  // been laid out.
   void insertFromMimeData(const QMimeData* source) override {
     if (!source->hasText()) return;
-    QString text = source->text();
     QTextCursor cursor = textCursor();
-    const QString have = raw();
-    const qsizetype from = cursor.selectionStart();
-    const qsizetype to = cursor.selectionEnd();
-    const QString rest = have.mid(to);
-    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + rest),
-                                             static_cast<std::size_t>(from + text.size()));
-    if (!result.whole) {
-      const std::optional<QString> piece =
-          standing_piece(have, from, to, shown_multi_line(result.text));
-      if (piece) {
-        if (result.beep) QApplication::beep();
-        // Nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
-        if (QStringView(*piece) == QStringView(have).mid(from, to - from)) return;
-        text = *piece;
-      }
-    }
+    const std::optional<QString> text =
+        fitted(held(), cursor.selectionStart(), cursor.selectionEnd(), source->text());
+    if (!text) return;
     // The wrap mode first, or a long paste is laid out word by word before it changes.
-    wrap_for(document()->characterCount() + text.size());
-    cursor.insertText(text);
+    wrap_for(document()->characterCount() + text->size());
+    cursor.insertText(*text);
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
     const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    reroute(menu->findChild<QAction*>(QStringLiteral("edit-undo")), this, edits_, false);
-    reroute(menu->findChild<QAction*>(QStringLiteral("edit-redo")), this, edits_, true);
-    menu->exec(event->globalPos());
-    settle();
+    run_menu(*menu, menu->findChild<QAction*>(QStringLiteral("edit-undo")),
+             menu->findChild<QAction*>(QStringLiteral("edit-redo")), event->globalPos());
   }
 
  private:
+  static QString shown(const Text& text) { return shown_multi_line(text); }
+
   // The document's own text: toPlainText() would turn separators into LF and a no-break space
   // into a plain one. A paragraph break is one LF.
-  QString raw() const {
+  QString held() const {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QChar(u'\n'));
     return text;
   }
+
+  void replace(const QString& want) {
+    wrap_for(want.size());
+    setPlainText(want);
+  }
+
+  void press(QKeyEvent* event, EditOrigin) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      // Shift+Enter would insert a line separator; every line break is a plain one.
+      textCursor().insertText(QStringLiteral("\n"));
+    } else {
+      QPlainTextEdit::keyPressEvent(event);
+    }
+  }
+
+  void undo_step() { document()->undo(); }
+  void redo_step() { document()->redo(); }
 
   // Breaking lines at word boundaries costs time that grows with the square of a line's
   // length: a long text wraps anywhere, so neither a 1 MB paste nor typing into a long line
@@ -329,44 +393,18 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
 
   void edited() {
     if (edits_.quiet()) return;
-    const QString have = raw();
+    const QString have = held();
     wrap_for(have.size());
     const EditResult result =
         edits_.edit(from_qstring(have), static_cast<std::size_t>(textCursor().position()));
     if (result.beep) QApplication::beep();
-    const Text& stands = edits_.box().text();
-    const QString want = shown_multi_line(stands);
-    if (raw() == want) return;
-    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
-      edits_.refuse_undo();
-    } else {
-      edits_.put_back_later(std::min(result.caret, stands.size()));
-    }
-    if (!edits_.in_event()) settle();
+    answered(result);
   }
 
- public:
-  // Once the widget's step has ended: an undo the box refused is taken back with a redo (and a
-  // redo with an undo), so the history stays as it was; any other difference is put back.
-  void settle() {
-    const bool undo_refused = edits_.take_refused_undo();
-    const std::optional<std::size_t> caret = edits_.take_put_back();
-    const Text& stands = edits_.box().text();
-    const QString want = shown_multi_line(stands);
-    if (raw() == want) return;
-    const Edits::Quiet quiet(edits_);
-    if (undo_refused) {
-      edits_.redo() ? document()->undo() : document()->redo();
-      if (raw() == want) return;
-    }
-    put_back(want, shown_position(stands, std::min(caret.value_or(stands.size()), stands.size())));
-  }
-
- private:
   // The widget back to the text that stands, as part of the edit that just happened: one undo
   // step takes both back. Only what differs is replaced, so a long text is not laid out again.
-  void put_back(const QString& want, int caret) {
-    const QString have = raw();
+  void put_back(const QString& want, const Text& stands, std::size_t caret) {
+    const QString have = held();
     qsizetype head = 0;
     while (head < have.size() && head < want.size() && have[head] == want[head])
       ++head;
@@ -386,14 +424,15 @@ class MultiLineEdit final : public QPlainTextEdit, public TextBoxWidget {
     }
     cursor.endEditBlock();
     QTextCursor at(document());
-    at.setPosition(std::min(caret, static_cast<int>(want.size())));
+    at.setPosition(std::min(shown_position(stands, caret), static_cast<int>(want.size())));
     setTextCursor(at);
   }
-
-  Edits edits_;
 };
 
-class OneLineEdit final : public QLineEdit, public TextBoxWidget {
+class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
+  using Edit = BoxEdit<QLineEdit, OneLineEdit>;
+  friend Edit;
+
   // Asked by QLineEdit before a change stands. An edit the model refuses whole is taken back
   // by the widget itself and leaves no step in its undo history; one it cuts stands cut.
   class Rule final : public QValidator {
@@ -406,7 +445,7 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
   };
 
  public:
-  OneLineEdit(QtHost& host, TextBox& box, QWidget* parent) : QLineEdit(parent), edits_(host, box) {
+  OneLineEdit(QtHost& host, TextBox& box, QWidget* parent) : Edit(host, box, parent) {
     // The model keeps MaxLength, whatever path an edit takes.
     setMaxLength(INT_MAX);
     setValidator(new Rule(*this));
@@ -415,51 +454,7 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
     connect(this, &QLineEdit::textChanged, this, [this] { edited(); });
   }
 
-  void detach() override { edits_.detach(); }
-
-  void show_model_text() override {
-    if (edits_.editing()) return;
-    const QString want = to_qstring(edits_.box().text());
-    if (text() == want) return;
-    const Edits::Quiet quiet(edits_);
-    setText(want);
-  }
-
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    bool redo = false;
-    const EditOrigin origin = origin_of(*event, &redo);
-    const Edits::During during(edits_, origin, redo);
-    if (origin == EditOrigin::Pasted) {
-      paste_fitted();
-      event->accept();
-    } else {
-      QLineEdit::keyPressEvent(event);
-    }
-    settle();
-  }
-
-  void inputMethodEvent(QInputMethodEvent* event) override {
-    const Edits::During during(edits_, EditOrigin::Composed);
-    QLineEdit::inputMethodEvent(event);
-    settle();
-  }
-
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const Edits::During during(
-        edits_, event->button() == Qt::MiddleButton ? EditOrigin::Pasted : EditOrigin::Other);
-    QLineEdit::mouseReleaseEvent(event);
-    settle();
-  }
-
-  void dropEvent(QDropEvent* event) override {
-    const bool move = event->dropAction() == Qt::MoveAction;
-    const Edits::During during(edits_, move ? EditOrigin::DroppedMove : EditOrigin::DroppedCopy);
-    QLineEdit::dropEvent(event);
-    if (move && !edits_.took_whole()) not_moved(*event);
-    settle();
-  }
-
   void contextMenuEvent(QContextMenuEvent* event) override {
     const std::unique_ptr<QMenu> menu(createStandardContextMenu());
     // QLineEdit names none of its actions: they are told by their Qt text.
@@ -470,8 +465,6 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
       }
       return nullptr;
     };
-    reroute(named("&Undo"), this, edits_, false);
-    reroute(named("&Redo"), this, edits_, true);
     if (QAction* paste = named("&Paste")) {
       QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
       connect(paste, &QAction::triggered, this, [this] {
@@ -480,37 +473,50 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
         settle();
       });
     }
-    menu->exec(event->globalPos());
-    settle();
+    run_menu(*menu, named("&Undo"), named("&Redo"), event->globalPos());
   }
 
  private:
+  static QString shown(const Text& text) { return to_qstring(text); }
+  QString held() const { return text(); }
+  void replace(const QString& want) { setText(want); }
+
+  void press(QKeyEvent* event, EditOrigin origin) {
+    if (origin == EditOrigin::Pasted) {
+      paste_fitted();
+      event->accept();
+    } else {
+      QLineEdit::keyPressEvent(event);
+    }
+  }
+
+  void undo_step() { undo(); }
+  void redo_step() { redo(); }
+
+  // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
+  // is open): the model's text is shown again.
+  void put_back(const QString& want, const Text&, std::size_t caret) {
+    setText(want);
+    setCursorPosition(static_cast<int>(caret));
+  }
+
   // The clipboard's text, as much of it as the model lets stand: QLineEdit's own paste would
   // take the whole text, with a step in its undo history for every character, before the
   // model could cut it.
   void paste_fitted() {
-    QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty() && !hasSelectedText()) return;
-    const QString have = this->text();
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    if (clipboard.isEmpty() && !hasSelectedText()) return;
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
     const qsizetype to = hasSelectedText() ? selectionEnd() : from;
-    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + have.mid(to)),
-                                             static_cast<std::size_t>(from + text.size()));
-    if (!result.whole) {
-      const std::optional<QString> piece = standing_piece(have, from, to, to_qstring(result.text));
-      if (piece) {
-        if (result.beep) QApplication::beep();
-        if (QStringView(*piece) == QStringView(have).mid(from, to - from)) return;
-        text = *piece;
-      }
-    }
+    const std::optional<QString> text = fitted(this->text(), from, to, clipboard);
+    if (!text) return;
     // A step of its own in the undo history, as QLineEdit's own paste: moving the cursor ends
     // the step under way.
     if (!hasSelectedText() && from > 0) {
       setCursorPosition(static_cast<int>(from - 1));
       setCursorPosition(static_cast<int>(from));
     }
-    insert(text);
+    insert(*text);
   }
 
   QValidator::State validate(QString& input, int& pos) {
@@ -531,37 +537,9 @@ class OneLineEdit final : public QLineEdit, public TextBoxWidget {
     if (edits_.quiet()) return;
     const EditResult result =
         edits_.edit(from_qstring(text()), static_cast<std::size_t>(cursorPosition()));
-    const QString want = to_qstring(edits_.box().text());
-    if (text() == want) return;
-    if (result.beep) QApplication::beep();
-    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
-      edits_.refuse_undo();
-    } else {
-      edits_.put_back_later(std::min(result.caret, edits_.box().text().size()));
-    }
-    if (!edits_.in_event()) settle();
+    // A beep only where the widget was put right: for a cut the validator made it has beeped.
+    if (answered(result) && result.beep) QApplication::beep();
   }
-
- public:
-  void settle() {
-    const bool undo_refused = edits_.take_refused_undo();
-    const std::optional<std::size_t> caret = edits_.take_put_back();
-    const Text& stands = edits_.box().text();
-    const QString want = to_qstring(stands);
-    if (text() == want) return;
-    const Edits::Quiet quiet(edits_);
-    if (undo_refused) {
-      edits_.redo() ? undo() : redo();
-      if (text() == want) return;
-    }
-    // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
-    // is open): the model's text is shown again.
-    setText(want);
-    setCursorPosition(static_cast<int>(std::min(caret.value_or(stands.size()), stands.size())));
-  }
-
- private:
-  Edits edits_;
 };
 
 QWidget* make_widget(QtHost& host, TextBox& box, QWidget* parent) {
