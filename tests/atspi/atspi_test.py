@@ -3,48 +3,14 @@
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 import pyatspi
-from gi.repository import GLib
+
+from bus import LAUNCHER, alert_of, application, descendants, press, wait_for, wait_for_registry
+from bus import programs as programs_of
 
 BINDIR = sys.argv.pop(1)
-
-
-def pump(seconds=0.05):
-    """Lets the bus deliver events for a moment."""
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.01)
-
-
-def wait_for(predicate, what, timeout=10.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        try:
-            value = predicate()
-        except GLib.GError:
-            # An object went away while we read it (a box closing): the tree is changing, look again.
-            value = None
-        if value:
-            return value
-        pump()
-    raise AssertionError("no llegó: " + what)
-
-
-def descendants(node):
-    if node is None:  # an object that went away while we read it
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 def states(node):
@@ -62,12 +28,7 @@ class Program:
         self.app = wait_for(self._find, "la aplicación " + name + " en el bus", 30)
 
     def _find(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == self.name and app.get_process_id() == self.process.pid:
-                return app
-        return None
+        return application(self.process, self.name)
 
     def close(self):
         self.process.terminate()
@@ -87,20 +48,8 @@ class Program:
     def type_into(self, box, text):
         box.queryEditableText().setTextContents(text)
 
-    def press(self, button):
-        action = button.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        action.doAction(names.index("Press") if "Press" in names else 0)
-
     def alert(self):
-        for i in range(self.app.childCount):
-            top = self.app.getChildAtIndex(i)
-            if top is None:
-                continue
-            for node in [top, *descendants(top)]:
-                if node is not None and node.getRoleName() == "alert":
-                    return node
-        return None
+        return alert_of(self.app)
 
     @staticmethod
     def text_of(node):
@@ -112,9 +61,7 @@ WINDOW_ROLES = {"frame", "dialog", "window"}
 
 
 def programs():
-    """Every program of the build and the launcher, by executable name."""
-    with open(os.path.join(BINDIR, "..", "programs.tsv"), encoding="utf-8") as tsv:
-        return [line.split("\t")[0] for line in tsv if line.strip()] + ["ejercicios"]
+    return programs_of(BINDIR)
 
 
 class EveryWindow(unittest.TestCase):
@@ -144,7 +91,7 @@ class EveryWindow(unittest.TestCase):
         # What the window manager is told (Motif hints: which functions and buttons to offer).
         maximise_function, maximise_button, close_function = 0x10, 0x40, 0x20
         for name in programs():
-            if name == "ejercicios":
+            if name == LAUNCHER:
                 continue  # the launcher's window can be resized
             with self.subTest(programa=name):
                 p = Program(name)
@@ -186,7 +133,7 @@ class EveryProgram(unittest.TestCase):
         # Of every program of the registry: the title, and each box and button the user can see,
         # with the name a reader speaks (a box by the label that names it) and whether it is
         # enabled; nothing hidden is read as showing.
-        for name in [n for n in programs() if n != "ejercicios"]:
+        for name in [n for n in programs() if n != LAUNCHER]:
             with self.subTest(programa=name):
                 table = expected_controls(name)
                 title = [label for role, label, _, _ in table if role == "window"][0]
@@ -238,7 +185,7 @@ class Dos(unittest.TestCase):
         pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
         try:
             p.type_into(p.one("text", "NUMERO"), "7")
-            p.press(p.one("push button", "GENERAR TABLA"))
+            press(p.one("push button", "GENERAR TABLA"))
             labels = wait_for(lambda: [n.name for n in p.all("label") if n.name == "70"] and
                               [n.name for n in p.all("label")], "la tabla del 7")
             for product in ("7", "14", "35", "63", "70"):
@@ -251,19 +198,19 @@ class Dos(unittest.TestCase):
         self.assertNotIn("enabled", states(box))
         regenerar = p.one("push button", "REGENERAR NUMERO")
         wait_for(lambda: "enabled" in states(regenerar), "REGENERAR NUMERO habilitado")
-        p.press(regenerar)
+        press(regenerar)
         wait_for(lambda: "70" not in [n.name for n in p.all("label")], "la tabla vacía")
         wait_for(lambda: "focused" in states(p.one("text", "NUMERO")), "el foco de vuelta en la caja")
 
     def test_a_run_time_error_is_an_alert_that_is_read(self):
         p = self.p
         p.type_into(p.one("text", "NUMERO"), "32768")
-        p.press(p.one("push button", "GENERAR TABLA"))
+        press(p.one("push button", "GENERAR TABLA"))
         alert = wait_for(p.alert, "el aviso de error")
         self.assertIn("Desbordamiento", Program.text_of(alert))
         ok = [n for n in descendants(alert) if n.getRoleName() == "push button"]
         self.assertEqual([n.name for n in ok], ["Aceptar"])
-        p.press(ok[0])
+        press(ok[0])
         wait_for(lambda: p.alert() is None, "el aviso cerrado")
         self.assertIn("enabled", states(p.one("push button", "GENERAR TABLA")))
 
@@ -282,10 +229,10 @@ class Ocho(unittest.TestCase):
         box = p.one("text", "INGRESE UN NUMERO ENTERO")
         for typed, verdict in (("97", "si es primo"), ("49", "no es primo")):
             p.type_into(box, typed)
-            p.press(p.one("push button", "VERIFICAR"))
+            press(p.one("push button", "VERIFICAR"))
             alert = wait_for(p.alert, "el veredicto de " + typed)
             self.assertEqual(Program.text_of(alert), verdict)
-            p.press([n for n in descendants(alert) if n.getRoleName() == "push button"][0])
+            press([n for n in descendants(alert) if n.getRoleName() == "push button"][0])
             wait_for(lambda: p.alert() is None, "el veredicto cerrado")
             wait_for(lambda: "focused" in states(box), "el foco en la caja")
             self.assertEqual(box.queryText().getText(0, -1), "")
@@ -313,7 +260,7 @@ class Tres(unittest.TestCase):
         kinds = ("object:state-changed:focused", "object:text-changed", "object:text-caret-moved")
         pyatspi.Registry.registerEventListener(heard, *kinds)
         try:
-            p.press(p.one("push button", "GENERAR DATO"))
+            press(p.one("push button", "GENERAR DATO"))
             wait_for(lambda: "focused" in states(box), "el foco en la caja")
             wait_for(lambda: any(t.startswith("object:text-changed") for t in told),
                      "el aviso de la caja vaciada")
@@ -325,8 +272,7 @@ class Tres(unittest.TestCase):
 
 
 def setUpModule():
-    # The registry starts on first use; wait for it before the first program looks for it.
-    wait_for(lambda: pyatspi.Registry.getDesktop(0) is not None, "el registro de accesibilidad", 30)
+    wait_for_registry()
 
 
 if __name__ == "__main__":

@@ -7,15 +7,15 @@ import re
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 import pyatspi
-from gi.repository import GLib
+
+from bus import LAUNCHER, alert_of, application, descendants, press, wait_for, wait_for_registry
+from bus import programs as programs_of
 
 BINDIR = sys.argv.pop(1)
 WORKDIR = sys.argv.pop(1)
-LAUNCHER = "ejercicios"
 
 # How each program is brought to show a message box: boxes filled (by the label that names
 # them), a button pressed, and what the box says. None where the program shows none.
@@ -33,45 +33,14 @@ MESSAGE = {
     LAUNCHER: None,
 }
 
+# Seconds each step of a window on the compositor may take.
+STEP = 20.0
+
 REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
 
 
-def pump(seconds=0.05):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.01)
-
-
-def wait_for(predicate, what, timeout=20.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        try:
-            value = predicate()
-        except GLib.GError:
-            value = None  # an object went away while it was read: look again
-        if value:
-            return value
-        pump()
-    raise AssertionError("no llegó: " + what)
-
-
-def descendants(node):
-    if node is None:
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
 def programs():
-    with open(os.path.join(BINDIR, "..", "programs.tsv"), encoding="utf-8") as tsv:
-        return [line.split("\t")[0] for line in tsv if line.strip()] + [LAUNCHER]
+    return programs_of(BINDIR)
 
 
 class Client:
@@ -88,12 +57,7 @@ class Client:
         self.app = wait_for(self._find, f"{name} en el bus de accesibilidad", 30)
 
     def _find(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            if app is not None and app.get_process_id() == self.process.pid:
-                return app
-        return None
+        return application(self.process)
 
     def kill(self):
         if self.process.poll() is None:
@@ -130,16 +94,7 @@ class Client:
         return found[0]
 
     def alert(self):
-        for node in descendants(self.app):
-            if node.getRoleName() == "alert":
-                return node
-        return None
-
-
-def press(node):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    action.doAction(names.index("Press") if "Press" in names else 0)
+        return alert_of(self.app)
 
 
 def size_of(args):
@@ -158,10 +113,10 @@ class OnWayland(unittest.TestCase):
                 self.check(client, MESSAGE[name])
 
     def check(self, client, message):
-        window = wait_for(client.window, "la ventana")
+        window = wait_for(client.window, "la ventana", STEP)
         caption = window.name
         toplevels = wait_for(lambda: {k: v for k, v in client.toplevels().items()
-                                      if "set_title" in v}, "una ventana xdg_toplevel")
+                                      if "set_title" in v}, "una ventana xdg_toplevel", STEP)
         self.assertEqual(len(toplevels), 1, toplevels)
         main_id, main = next(iter(toplevels.items()))
         # The title the compositor shows is the caption, and nothing added to it.
@@ -178,7 +133,7 @@ class OnWayland(unittest.TestCase):
             for label, text in boxes.items():
                 client.one("text", label).queryEditableText().setTextContents(text)
             press(client.one("push button", button))
-            alert = wait_for(client.alert, "el mensaje")
+            alert = wait_for(client.alert, "el mensaje", STEP)
             text = " ".join(n.name for n in descendants(alert) if n.getRoleName() == "label")
             self.assertIn(said, text)
             # The box is a toplevel of its own, over the window.
@@ -186,7 +141,7 @@ class OnWayland(unittest.TestCase):
             self.assertTrue(any(v.get("set_parent") == f"xdg_toplevel@{main_id}"
                                 for v in boxes_shown.values()), boxes_shown)
             press(next(n for n in descendants(alert) if n.getRoleName() == "push button"))
-            wait_for(lambda: client.alert() is None, "el mensaje cerrado")
+            wait_for(lambda: client.alert() is None, "el mensaje cerrado", STEP)
 
         if client.name == LAUNCHER:
             press(client.one("push button", "Cerrar"))
@@ -198,7 +153,7 @@ class OnWayland(unittest.TestCase):
 
 
 def setUpModule():
-    wait_for(lambda: pyatspi.Registry.getDesktop(0) is not None, "el registro de accesibilidad", 30)
+    wait_for_registry()
 
 
 if __name__ == "__main__":
