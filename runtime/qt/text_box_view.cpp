@@ -340,12 +340,12 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
   void insertFromMimeData(const QMimeData* source) override {
     if (!source->hasText()) return;
     QTextCursor cursor = textCursor();
-    const std::optional<QString> text =
+    const std::optional<QString> piece =
         fitted(held(), cursor.selectionStart(), cursor.selectionEnd(), source->text());
-    if (!text) return;
+    if (!piece) return;
     // The wrap mode first, or a long paste is laid out word by word before it changes.
-    wrap_for(document()->characterCount() + text->size());
-    cursor.insertText(*text);
+    wrap_for(document()->characterCount() + piece->size());
+    cursor.insertText(*piece);
   }
 
   void contextMenuEvent(QContextMenuEvent* event) override {
@@ -508,15 +508,15 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     if (clipboard.isEmpty() && !hasSelectedText()) return;
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
     const qsizetype to = hasSelectedText() ? selectionEnd() : from;
-    const std::optional<QString> text = fitted(this->text(), from, to, clipboard);
-    if (!text) return;
+    const std::optional<QString> piece = fitted(text(), from, to, clipboard);
+    if (!piece) return;
     // A step of its own in the undo history, as QLineEdit's own paste: moving the cursor ends
     // the step under way.
     if (!hasSelectedText() && from > 0) {
       setCursorPosition(static_cast<int>(from - 1));
       setCursorPosition(static_cast<int>(from));
     }
-    insert(*text);
+    insert(*piece);
   }
 
   QValidator::State validate(QString& input, int& pos) {
