@@ -200,7 +200,9 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
     if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-      // The model's tab order holds, not Qt's focus chain.
+      // The model's tab order holds, not Qt's focus chain. Qt marks a window whose focus moved
+      // by key only on its own Tab, and only then does a style draw a button's focus.
+      w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
       const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
       deliver([this, back] { form_->tab(back ? Direction::Backward : Direction::Forward); });
       return true;

@@ -426,6 +426,15 @@ class QtHostTest : public QObject {
     QCOMPARE(form->focus()->name(), std::string("cmdA"));
   }
 
+  void a_button_reached_by_tab_shows_its_focus() {
+    auto* a = widget<QPushButton>("cmdA");
+    const QImage unfocused = a->grab().toImage();
+    for (const char* name : {"txtUno", "txtDos", "txtTres"})
+      QTest::keyClick(widget<QWidget>(name), Qt::Key_Tab);
+    QTRY_VERIFY(a->hasFocus());
+    QVERIFY(a->grab().toImage() != unfocused);
+  }
+
   void a_message_box_is_modal_and_spanish() {
     QString seen;
     bool returned = false;
