@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <forms/display_check.hpp>
+#include <forms/qt/window_gone.hpp>
 #include <programs/list.hpp>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ int open_launcher(int argc, char** argv) {
   }
   launcher::LauncherWindow window(QString::fromStdString(program_dir().string()));
   window.show();
+  const forms::qt::WindowGone gone(window);
   return QApplication::exec();
 }
 

@@ -1,8 +1,5 @@
 #include <fontconfig/fontconfig.h>
 
-#include <xcb/xcb.h>
-
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
@@ -12,32 +9,10 @@
 #include "forms/qt/caret.hpp"
 #include "forms/qt/end_on_signal.hpp"
 #include "forms/qt/window.hpp"
+#include "forms/qt/window_gone.hpp"
 #include "forms/run.hpp"
 
 namespace forms {
-
-namespace {
-
-// Another client may destroy the window (XDestroyWindow, as `xdotool windowclose` does): Qt
-// would go on with no window, so the program ends as if the user had closed it.
-class WindowGone final : public QAbstractNativeEventFilter {
- public:
-  explicit WindowGone(const QWidget& window) : window_(window) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (destroyed->window == window_.winId()) QCoreApplication::quit();
-    return false;
-  }
-
- private:
-  const QWidget& window_;
-};
-
-}  // namespace
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   qt::EndOnSignal end;  // first: before any thread starts
@@ -59,8 +34,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   fonts.join();
   qt::Window window(std::move(table), bind);
   window.show();
-  WindowGone gone(*window.window());
-  app.installNativeEventFilter(&gone);
+  const qt::WindowGone gone(*window.window());
   return QApplication::exec();
 }
 
