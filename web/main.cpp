@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       QStringLiteral("max-message"), QStringLiteral("Bytes de un mensaje de la página (8388608)."),
       QStringLiteral("BYTES"));
   const QCommandLineOption spare(QStringLiteral("spare"),
-                                 QStringLiteral("Sesiones preparadas de antemano (2)."),
+                                 QStringLiteral("Sesiones preparadas de antemano (12)."),
                                  QStringLiteral("N"));
   const QCommandLineOption session(QStringLiteral("session"),
                                    QStringLiteral("El programa de las sesiones."),

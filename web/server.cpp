@@ -433,8 +433,11 @@ QProcess* Server::spawn() {
 }
 
 void Server::refill() {
-  while (static_cast<int>(spares_.size()) < options_.spare)
-    spares_.emplace_back(spawn());
+  // One process a turn of the event loop: a page arriving meanwhile waits for one fork, not for
+  // all of them.
+  if (static_cast<int>(spares_.size()) >= options_.spare) return;
+  spares_.emplace_back(spawn());
+  QTimer::singleShot(0, this, &Server::refill);
 }
 
 QProcess* Server::take_spare() {

@@ -34,8 +34,9 @@ struct Options {
   int max_per_client = 80;
   int idle_seconds = 30 * 60;
   qint64 max_message = 8 * 1024 * 1024;
-  // Sessions started ahead of time, so that a page opens without waiting for a process.
-  int spare = 2;
+  // Sessions started ahead of time, so that a page opens without waiting for a process: enough
+  // for a classroom's pages arriving together (an idle one holds about 0.7 MB).
+  int spare = 12;
   QString session_program;
 };
 

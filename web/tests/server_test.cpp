@@ -1,6 +1,8 @@
 // The server against clients that are not our page: hostile messages, a wrong origin, the caps,
 // the idle timeout and requests for what is not served. Each case has one defined outcome, and
 // a session that behaves stays untouched by what happens to another.
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -38,6 +40,19 @@ class Server {
     return log_;
   }
   bool running() const { return process_.state() == QProcess::Running; }
+  // The session processes the server has started, open or spare.
+  QSet<QString> children() const {
+    QSet<QString> pids;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(process_.processId()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile file(tasks.filePath(task + QStringLiteral("/children")));
+      if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& pid : file.readAll().split(' '))
+          if (!pid.trimmed().isEmpty()) pids.insert(QString::fromLatin1(pid.trimmed()));
+      }
+    }
+    return pids;
+  }
 
  private:
   QProcess process_;
@@ -268,6 +283,29 @@ class ServerTest : public QObject {
     QCOMPARE(client.reason(), QStringLiteral("La sesión se cerró por inactividad."));
     // The server logs the end after it has closed the socket: wait for the line.
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("inactividad")), 5000);
+  }
+
+  // Pages arriving together each take a process started ahead, and the spares are started again.
+  void pages_take_spares_and_the_spares_are_replaced() {
+    Server server({QStringLiteral("--spare"), QStringLiteral("3")});
+    QVERIFY(server.port() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.children().size(), 3, 5000);
+    const QSet<QString> ready = server.children();
+    std::vector<std::unique_ptr<Client>> pages;
+    for (int i = 0; i < 3; ++i)
+      pages.push_back(std::make_unique<Client>(server, QStringLiteral("ocho")));
+    for (auto& page : pages)
+      QVERIFY(page->opened());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().count(QStringLiteral("empieza: ocho")) == 3, 5000);
+    const auto started = QRegularExpression(QStringLiteral("empieza: ocho .* proceso (\\d+)"))
+                             .globalMatch(server.log());
+    QSet<QString> taken;
+    for (auto it = started; it.hasNext();)
+      taken.insert(it.next().captured(1));
+    QCOMPARE(taken, ready);
+    QTRY_COMPARE_WITH_TIMEOUT(server.children().size(), 6, 5000);
+    for (auto& page : pages)
+      QVERIFY(page->answers());
   }
 
   void only_what_is_served_is_found() {
