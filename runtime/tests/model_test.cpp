@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <forms/testing.hpp>
+
+#include "error_of.hpp"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,16 +67,6 @@ struct Probe {
   std::function<void()> on_tick = [] {};
   std::function<std::int64_t()> now;
 };
-
-// The number of the run-time error the call raises, or 0 when it returns normally.
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 class Model : public ::testing::Test {
  protected:
@@ -494,12 +487,7 @@ TEST(ControlArray, ItemOutsideTheArrayIsError9) {
   ControlArray<Label> labels = s->form().labels("Label6");
   labels.Item(1).set_caption(u"z");
   EXPECT_EQ(s->caption("Label6(1)"), u"z");
-  try {
-    labels.Item(2);
-    FAIL() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 9);
-  }
+  EXPECT_EQ(error_of([&] { labels.Item(2); }), 9);
 }
 
 // Opens a table with no program bound: for what the table alone decides.

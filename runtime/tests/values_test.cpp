@@ -1,5 +1,7 @@
 #include "forms/values.hpp"
 
+#include "error_of.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -15,16 +17,6 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The number of the RuntimeError the call raises, or 0 when it returns normally.
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 std::string show(const Text& text) {
   return to_utf8(text);
