@@ -332,6 +332,10 @@ void Server::routes() {
   using Method = QHttpServerRequest::Method;
   http_.route("/", Method::Get,
               [this] { return respond("text/html; charset=utf-8", launcher_html()); });
+  http_.route("/static/connection.js", Method::Get, [] {
+    return respond("text/javascript; charset=utf-8",
+                   resource(QStringLiteral(":/web/connection.js")));
+  });
   http_.route("/static/page.js", Method::Get, [] {
     return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/page.js")));
   });
@@ -387,6 +391,7 @@ QByteArray Server::program_html(const Page& page) const {
              "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
              "<title>%2</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<script src=\"/static/connection.js\" defer></script>"
              "<script src=\"/static/page.js\" defer></script></head>\n"
              "<body class=\"program\" data-program=\"%1\"><main id=\"stage\">"
              "<div id=\"window\" class=\"window\"><div id=\"title\" class=\"title\">%2</div>"

@@ -16,22 +16,18 @@
   let ended = false;
   const boxes = []; // open message boxes, innermost last
 
-  const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
-  const socket = new WebSocket(scheme + location.host + '/ws/' + encodeURIComponent(program));
-
   // Actions are numbered; an update names the last one it answers. Where the page has already
   // moved the focus or changed a box after that, the update's word on it is stale, and the
   // answer to the later action brings the model's.
-  let seq = 0;
   let focusSeq = 0;
   const editSeq = new Map(); // box -> number of its last edit
+  let conn = null;
 
   function send(message) {
-    if (ended || socket.readyState !== WebSocket.OPEN) return;
-    message.seq = ++seq;
+    if (ended) return;
+    const seq = conn.send(message);
     if (message.kind === 'tab' || message.kind === 'focus') focusSeq = seq;
     if (message.kind === 'edit') editSeq.set(message.control, seq);
-    socket.send(JSON.stringify(message));
   }
 
   // A caption's CR and LF are drawn as the signs for them, as on the desktop.
@@ -393,24 +389,23 @@
   }
   window.addEventListener('resize', fitToScreen);
 
-  socket.addEventListener('message', (event) => {
-    const message = JSON.parse(event.data);
-    switch (message.kind) {
-      case 'form':
-        build(message);
-        break;
-      case 'update':
-        for (const op of message.changes) apply(op, message.ack);
-        announce(message.changes);
-        break;
-      case 'box':
-        openBox(message);
-        break;
-      case 'end':
-        end(message.reason);
-        break;
-    }
+  conn = new Connection(program, {
+    onMessage(message) {
+      switch (message.kind) {
+        case 'form':
+          build(message);
+          break;
+        case 'update':
+          for (const op of message.changes) apply(op, message.ack);
+          announce(message.changes);
+          break;
+        case 'box':
+          openBox(message);
+          break;
+      }
+    },
+    onStatus(state, text) {
+      if (state === 'ended') end(text);
+    },
   });
-  socket.addEventListener('close', (event) =>
-    end(event.code === 1009 ? 'La página envió un mensaje demasiado grande.' : ''));
 })();
