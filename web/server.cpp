@@ -148,10 +148,15 @@ Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProces
   });
   connect(socket_.get(), &QWebSocket::disconnected, this, &Relay::page_closed);
   connect(process_, &QProcess::readyReadStandardOutput, this, &Relay::from_session);
-  connect(process_, &QProcess::finished, this, &Relay::session_finished);
-  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) session_finished(-1, QProcess::CrashExit);
-  });
+  // Queued: a process that fails to start says so inside whatever call first looks at it, even
+  // here in the constructor, and the relay must be whole and listed before it ends.
+  connect(process_, &QProcess::finished, this, &Relay::session_finished, Qt::QueuedConnection);
+  connect(
+      process_, &QProcess::errorOccurred, this,
+      [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) start_failed();
+      },
+      Qt::QueuedConnection);
   idle_.setSingleShot(true);
   idle_.setInterval(server.options().idle_seconds * 1000);
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -268,7 +273,17 @@ void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol:
   }
 }
 
+void Relay::start_failed() {
+  server_.log(QStringLiteral("sesión %1: no se pudo iniciar el proceso: %2")
+                  .arg(id_)
+                  .arg(process_ ? process_->errorString() : QString()));
+  end(QStringLiteral("El servidor no puede abrir la sesión ahora. Inténtelo más tarde."),
+      QStringLiteral("el proceso de la sesión no se pudo iniciar"), kTryAgainLater);
+  session_finished(-1, QProcess::CrashExit);
+}
+
 void Relay::session_finished(int status, QProcess::ExitStatus how) {
+  if (process_ == nullptr) return;
   from_session();
   if (!ended_) {
     if (how == QProcess::CrashExit || status != 2) {

@@ -56,6 +56,7 @@ class Relay final : public QObject {
   void from_page(const QString& message);
   void from_session();
   void end(const QString& reason, const QString& cause, QWebSocketProtocol::CloseCode code);
+  void start_failed();
   void session_finished(int status, QProcess::ExitStatus how);
   void page_closed();
 

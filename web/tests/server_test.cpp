@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 #include <memory>
@@ -306,6 +307,39 @@ class ServerTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(server.children().size(), 6, 5000);
     for (auto& page : pages)
       QVERIFY(page->answers());
+  }
+
+  // A session program gone or unusable (a package upgrade replacing it, a copy lost): the page
+  // that asks for a session is told, and the server and its other pages go on.
+  void a_session_that_cannot_start_ends_only_its_page_data() {
+    QTest::addColumn<bool>("removed");  // else left there, not executable
+    QTest::newRow("missing") << true;
+    QTest::newRow("not executable") << false;
+  }
+  void a_session_that_cannot_start_ends_only_its_page() {
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("ejercicios-web-session"));
+    QVERIFY(QFile::copy(QStringLiteral(FORMS_WEB_SESSION), copy));
+    Server server({QStringLiteral("--session"), copy});
+    QVERIFY(server.port() != 0);
+    Client bystander(server, QStringLiteral("ocho"));
+    QVERIFY(bystander.opened());
+    if (removed) {
+      QVERIFY(QFile::remove(copy));
+    } else {
+      QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    for (int i = 0; i < 3; ++i) {
+      Client refused(server, QStringLiteral("seis"));
+      QVERIFY(refused.closed());
+      QCOMPARE(refused.reason(),
+               QStringLiteral("El servidor no puede abrir la sesión ahora. Inténtelo más tarde."));
+      QVERIFY(refused.of(QStringLiteral("form")).isEmpty());
+    }
+    QVERIFY(server.running());
+    QVERIFY(bystander.answers());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("no se pudo iniciar")), 5000);
   }
 
   void only_what_is_served_is_found() {
