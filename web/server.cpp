@@ -164,7 +164,7 @@ Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProces
         QWebSocketProtocol::CloseCodeGoingAway);
   });
   idle_.start();
-  QJsonObject open{{"kind", "open"}, {"program", program}};
+  QJsonObject open{{"type", "open"}, {"program", program}};
   process_->write(QJsonDocument(open).toJson(QJsonDocument::Compact) + '\n');
   // Written now, not when the event loop next looks: the page waits for the answer.
   process_->waitForBytesWritten(0);
@@ -203,7 +203,7 @@ void Relay::from_page(const QString& message) {
         QStringLiteral("mensaje mal formado"), QWebSocketProtocol::CloseCodeProtocolError);
     return;
   }
-  if (!kActions.contains(document.object().value(QLatin1String("kind")).toString())) {
+  if (!kActions.contains(document.object().value(QLatin1String("type")).toString())) {
     end(QStringLiteral("La página envió un mensaje desconocido."),
         QStringLiteral("mensaje desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
     return;
@@ -227,11 +227,14 @@ void Relay::from_session() {
        end_of_line = output_.indexOf('\n', start)) {
     const QByteArray line = output_.mid(start, end_of_line - start);
     start = end_of_line + 1;
-    if (line.startsWith("{\"kind\":\"end\"")) {
-      // The session ends itself over a message that broke the protocol.
-      const QString reason =
-          QJsonDocument::fromJson(line).object().value(QLatin1String("reason")).toString();
-      if (cause_.isEmpty()) cause_ = reason;
+    // The session ends itself over a message that broke the protocol. Its keys come sorted, so
+    // the type is not first; within a string the quotes would be escaped.
+    if (line.contains("\"type\":\"end\"")) {
+      const QJsonObject message = QJsonDocument::fromJson(line).object();
+      if (message.value(QLatin1String("type")).toString() == QLatin1String("end") &&
+          cause_.isEmpty()) {
+        cause_ = message.value(QLatin1String("reason")).toString();
+      }
     }
     if (!ended_ && socket_) {
       if (socket_->bytesToWrite() > kMaxBacklog) {
@@ -259,7 +262,7 @@ void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol:
   idle_.stop();
   if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
     socket_->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"kind", "end"}, {"reason", reason}})
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "end"}, {"reason", reason}})
                               .toJson(QJsonDocument::Compact)));
     // The reason in a close frame is limited to 123 bytes.
     socket_->close(code, cause.left(40));
@@ -483,7 +486,7 @@ void Server::accept() {
       log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
               .arg(name.left(32), client.toString(), cause));
       socket->sendTextMessage(
-          QString::fromUtf8(QJsonDocument(QJsonObject{{"kind", "end"}, {"reason", reason}})
+          QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "end"}, {"reason", reason}})
                                 .toJson(QJsonDocument::Compact)));
       socket->close(code, cause);
       // Deleted once the close is sent.

@@ -101,9 +101,9 @@ class Session {
   const char* name() const { return program_.name; }
   void start() {
     for (const auto& [box, text] : program_.texts)
-      send({{"kind", "edit"}, {"control", box}, {"text", text}, {"origin", "pasted"}});
+      send({{"type", "edit"}, {"control", box}, {"text", text}, {"origin", "pasted"}});
     pressed_ = now();
-    send({{"kind", "press"}, {"control", program_.button}});
+    send({{"type", "press"}, {"control", program_.button}});
   }
   std::size_t ticks() const { return ticks_.size(); }
   // How late the first tick came after the press, past one interval: the start, through the
@@ -158,18 +158,18 @@ class Session {
   void message(const QByteArray& text) {
     const double t = now();
     const QJsonObject message = QJsonDocument::fromJson(text).object();
-    const QString kind = message.value(QLatin1String("kind")).toString();
-    if (kind == QLatin1String("form")) {
+    const QString type = message.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("form")) {
       formed_ = t;
       form_bytes_ = text.size();
-    } else if (kind == QLatin1String("update") && pressed_ > 0) {
+    } else if (type == QLatin1String("update") && pressed_ > 0) {
       for (const auto& change : message.value(QLatin1String("changes")).toArray()) {
         if (change.toObject().value(QLatin1String("op")).toString() == QLatin1String("caption")) {
           ticks_.push_back(t);
           break;
         }
       }
-    } else if (kind == QLatin1String("end")) {
+    } else if (type == QLatin1String("end")) {
       ended_ = true;
     }
   }

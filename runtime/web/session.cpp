@@ -42,7 +42,7 @@ void send_line(const QJsonObject& message) {
 }
 
 [[noreturn]] void fault(const std::string& reason) {
-  send_line({{"kind", "end"}, {"reason", QString::fromStdString(reason)}});
+  send_line({{"type", "end"}, {"reason", QString::fromStdString(reason)}});
   ::_exit(2);
 }
 
@@ -122,7 +122,7 @@ class Session {
 
   void open(const QJsonObject& message) {
     const QString name = message.value(QLatin1String("program")).toString();
-    if (message.value(QLatin1String("kind")).toString() != QLatin1String("open")) {
+    if (message.value(QLatin1String("type")).toString() != QLatin1String("open")) {
       throw ProtocolError("la sesión empieza por el programa que abre");
     }
     for (const ProgramEntry& entry : programs_) {

@@ -115,7 +115,7 @@ void WebHost::build(Form& form, const std::string& program) {
     controls.append(c);
   }
   pending_ = {};
-  send_({{"kind", "form"},
+  send_({{"type", "form"},
          {"program", QString::fromStdString(program)},
          {"caption", qt::to_qstring(form.caption())},
          {"width", pixels(form.table().width)},
@@ -134,7 +134,7 @@ void WebHost::queue_focus() {
 
 void WebHost::flush() {
   if (pending_.isEmpty()) return;
-  send_({{"kind", "update"}, {"ack", ack_}, {"changes", pending_}});
+  send_({{"type", "update"}, {"ack", ack_}, {"changes", pending_}});
   pending_ = {};
 }
 
@@ -185,7 +185,7 @@ void WebHost::show_box(const QString& message, int error) {
   const int id = next_box_++;
   boxes_.push_back(id);
   flush();  // the page shows the window as it is when the box opens
-  send_({{"kind", "box"}, {"box", id}, {"message", message}, {"error", error}});
+  send_({{"type", "box"}, {"box", id}, {"message", message}, {"error", error}});
   wait_([this, id] { return closed_box_ == id; });
   boxes_.pop_back();
 }
@@ -217,8 +217,8 @@ void WebHost::receive(const QJsonObject& message) {
     throw ProtocolError("falta el número de orden del mensaje");
   }
   ack_ = static_cast<qint64>(number);
-  const QString kind = message.value(QLatin1String("kind")).toString();
-  if (kind == QLatin1String("edit")) {
+  const QString type = message.value(QLatin1String("type")).toString();
+  if (type == QLatin1String("edit")) {
     auto* box = dynamic_cast<TextBox*>(&control_named(message));
     const QJsonValue text = message.value(QLatin1String("text"));
     const QJsonValue origin = message.value(QLatin1String("origin"));
@@ -226,25 +226,25 @@ void WebHost::receive(const QJsonObject& message) {
       throw ProtocolError("una edición necesita un cuadro de texto, un texto y su origen");
     }
     edit(*box, text.toString(), origin_named(origin.toString()));
-  } else if (kind == QLatin1String("press")) {
+  } else if (type == QLatin1String("press")) {
     auto* button = dynamic_cast<CommandButton*>(&control_named(message));
     if (button == nullptr) throw ProtocolError("solo se pulsa un botón");
     if (!form_->user_press(*button)) queue_focus();
-  } else if (kind == QLatin1String("focus")) {
+  } else if (type == QLatin1String("focus")) {
     if (!form_->user_focus(control_named(message))) queue_focus();
-  } else if (kind == QLatin1String("tab")) {
+  } else if (type == QLatin1String("tab")) {
     const QJsonValue forward = message.value(QLatin1String("forward"));
     if (!forward.isBool()) throw ProtocolError("falta la dirección del tabulador");
     form_->tab(forward.toBool() ? Direction::Forward : Direction::Backward);
     // The page moved the focus ahead of the answer: confirm or correct it.
     queue_focus();
-  } else if (kind == QLatin1String("close")) {
+  } else if (type == QLatin1String("close")) {
     const QJsonValue box = message.value(QLatin1String("box"));
     if (!box.isDouble()) throw ProtocolError("falta el número del cuadro");
     // Only the innermost box can be closed; a late close of one already gone is ignored.
     if (!boxes_.empty() && box.toDouble() == boxes_.back()) closed_box_ = boxes_.back();
   } else {
-    throw ProtocolError("mensaje desconocido: " + kind.left(32).toStdString());
+    throw ProtocolError("mensaje desconocido: " + type.left(32).toStdString());
   }
   flush();
 }

@@ -10,7 +10,7 @@
 // the channel: 'connecting', 'open', or 'ended' with the reason to show the user.
 class Connection {
   // The message field that names a message's type.
-  static TYPE = 'kind';
+  static TYPE = 'type';
 
   constructor(program, { onMessage, onStatus }) {
     this.program = program;

@@ -26,8 +26,8 @@
   function send(message) {
     if (ended) return;
     const seq = conn.send(message);
-    if (message.kind === 'tab' || message.kind === 'focus') focusSeq = seq;
-    if (message.kind === 'edit') editSeq.set(message.control, seq);
+    if (message.type === 'tab' || message.type === 'focus') focusSeq = seq;
+    if (message.type === 'edit') editSeq.set(message.control, seq);
   }
 
   // A caption's CR and LF are drawn as the signs for them, as on the desktop.
@@ -221,11 +221,11 @@
     el.addEventListener('focus', () => {
       if (modelFocus !== name) {
         modelFocus = name;
-        send({ kind: 'focus', control: name });
+        send({ type: 'focus', control: name });
       }
     });
     if (c.kind === 'button') {
-      el.addEventListener('click', () => send({ kind: 'press', control: name }));
+      el.addEventListener('click', () => send({ type: 'press', control: name }));
       return;
     }
     if (c.kind !== 'textbox') return;
@@ -251,9 +251,9 @@
       const text = fitPaste(c, event.clipboardData.getData('text/plain'), selectedLength(c));
       if (!text) return;
       el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
-      send({ kind: 'edit', control: name, text: el.value, origin: 'pasted' });
+      send({ type: 'edit', control: name, text: el.value, origin: 'pasted' });
     });
-    el.addEventListener('input', (event) => send({ kind: 'edit', control: name, text: el.value, origin: originOf(event.inputType) }));
+    el.addEventListener('input', (event) => send({ type: 'edit', control: name, text: el.value, origin: originOf(event.inputType) }));
   }
 
   function apply(op, ack) {
@@ -339,7 +339,7 @@
       boxes.pop();
       dialog.close();
       dialog.remove();
-      send({ kind: 'close', box: message.box });
+      send({ type: 'close', box: message.box });
       showFocus();
     };
     ok.addEventListener('click', close);
@@ -376,7 +376,7 @@
       modelFocus = next;
       controls.get(next).el.focus({ preventScroll: true });
     }
-    send({ kind: 'tab', forward: !event.shiftKey });
+    send({ type: 'tab', forward: !event.shiftKey });
   }, true);
 
   // On a narrow screen the window is scaled down to the width, never laid out again.
@@ -391,7 +391,7 @@
 
   conn = new Connection(program, {
     onMessage(message) {
-      switch (message.kind) {
+      switch (message.type) {
         case 'form':
           build(message);
           break;

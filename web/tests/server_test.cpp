@@ -71,12 +71,12 @@ class Client {
     socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/%2").arg(server.port()).arg(program)));
   }
   QWebSocket& socket() { return socket_; }
-  // The messages of one kind, parsed.
-  QList<QJsonObject> of(const QString& kind) const {
+  // The messages of one type, parsed.
+  QList<QJsonObject> of(const QString& type) const {
     QList<QJsonObject> found;
     for (const QString& text : messages_) {
       const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-      if (message.value(QLatin1String("kind")).toString() == kind) found.append(message);
+      if (message.value(QLatin1String("type")).toString() == type) found.append(message);
     }
     return found;
   }
@@ -98,7 +98,7 @@ class Client {
   // A press the session must answer: ocho's verdict on what its box holds.
   bool answers() {
     const auto before = of(QStringLiteral("box")).size();
-    send({{"kind", "press"}, {"control", "Command1"}, {"seq", ++seq_}});
+    send({{"type", "press"}, {"control", "Command1"}, {"seq", ++seq_}});
     return QTest::qWaitFor([&] { return of(QStringLiteral("box")).size() > before; }, 5000);
   }
 
@@ -136,32 +136,32 @@ class ServerTest : public QObject {
       QTest::newRow(name) << message << QString::fromUtf8(reason) << code
                           << QString::fromUtf8(cause);
     };
-    row("not JSON", "{\"kind\":", "La página envió un mensaje mal formado.", 1002,
+    row("not JSON", "{\"type\":", "La página envió un mensaje mal formado.", 1002,
         "mensaje mal formado");
     row("not an object", "[1,2]", "La página envió un mensaje mal formado.", 1002,
         "mensaje mal formado");
-    row("unknown kind", R"({"kind":"exec","seq":1})", "La página envió un mensaje desconocido.",
+    row("unknown type", R"({"type":"exec","seq":1})", "La página envió un mensaje desconocido.",
         1008, "mensaje desconocido");
-    row("no such control", R"({"kind":"press","control":"cmdBorrar","seq":1})",
+    row("no such control", R"({"type":"press","control":"cmdBorrar","seq":1})",
         "no existe el control cmdBorrar", 1008, "no existe el control cmdBorrar");
-    row("press on a box", R"({"kind":"press","control":"txtNumero","seq":1})",
+    row("press on a box", R"({"type":"press","control":"txtNumero","seq":1})",
         "solo se pulsa un botón", 1008, "solo se pulsa un botón");
     row("edit of a label",
-        R"({"kind":"edit","control":"Label1","text":"x","origin":"typed","seq":1})",
+        R"({"type":"edit","control":"Label1","text":"x","origin":"typed","seq":1})",
         "una edición necesita un cuadro de texto, un texto y su origen", 1008,
         "una edición necesita");
     row("edit of unknown origin",
-        R"({"kind":"edit","control":"txtNumero","text":"x","origin":"telepathy","seq":1})",
+        R"({"type":"edit","control":"txtNumero","text":"x","origin":"telepathy","seq":1})",
         "una edición de origen desconocido", 1008, "una edición de origen desconocido");
     row("text not a string",
-        R"({"kind":"edit","control":"txtNumero","text":7,"origin":"typed","seq":1})",
+        R"({"type":"edit","control":"txtNumero","text":7,"origin":"typed","seq":1})",
         "una edición necesita un cuadro de texto, un texto y su origen", 1008,
         "una edición necesita");
-    row("no number", R"({"kind":"tab","forward":true})", "falta el número de orden del mensaje",
+    row("no number", R"({"type":"tab","forward":true})", "falta el número de orden del mensaje",
         1008, "falta el número de orden");
-    row("negative number", R"({"kind":"tab","forward":true,"seq":-1})",
+    row("negative number", R"({"type":"tab","forward":true,"seq":-1})",
         "falta el número de orden del mensaje", 1008, "falta el número de orden");
-    row("tab without direction", R"({"kind":"tab","seq":1})", "falta la dirección del tabulador",
+    row("tab without direction", R"({"type":"tab","seq":1})", "falta la dirección del tabulador",
         1008, "falta la dirección del tabulador");
   }
 
@@ -195,13 +195,13 @@ class ServerTest : public QObject {
     for (Client* c : {&bystander, &binary, &huge, &flood})
       QVERIFY(c->opened());
     binary.socket().sendBinaryMessage("\x01\x02");
-    huge.send({{"kind", "edit"},
+    huge.send({{"type", "edit"},
                {"control", "txtNumero"},
                {"text", QString(70000, u'1')},
                {"origin", "pasted"},
                {"seq", 1}});
     for (int i = 1; i <= 5000; ++i)
-      flood.send({{"kind", "tab"}, {"forward", true}, {"seq", i}});
+      flood.send({{"type", "tab"}, {"forward", true}, {"seq", i}});
     for (Client* c : {&binary, &huge, &flood})
       QVERIFY(c->closed());
     QCOMPARE(binary.socket().closeCode(), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
@@ -222,7 +222,7 @@ class ServerTest : public QObject {
     QVERIFY(client.opened());
     // Past the box's own limit nothing is put back: the model took it all.
     const QString text = QStringLiteral("97") + QString(1024 * 1024, u' ');
-    client.send({{"kind", "edit"},
+    client.send({{"type", "edit"},
                  {"control", "txtNumero"},
                  {"text", text},
                  {"origin", "pasted"},
@@ -239,8 +239,8 @@ class ServerTest : public QObject {
     Client client(server, QStringLiteral("ocho"));
     QVERIFY(client.opened());
     // A close for a box that is not open, and a focus the model refuses, are answered, not fatal.
-    client.send({{"kind", "close"}, {"box", 99}, {"seq", 1}});
-    client.send({{"kind", "focus"}, {"control", "Label1"}, {"seq", 2}});
+    client.send({{"type", "close"}, {"box", 99}, {"seq", 1}});
+    client.send({{"type", "focus"}, {"control", "Label1"}, {"seq", 2}});
     QVERIFY(client.answers());
     QCOMPARE(client.socket().state(), QAbstractSocket::ConnectedState);
   }
