@@ -34,3 +34,10 @@ function(forms_program_summary name out)
   get_property(summary GLOBAL PROPERTY FORMS_SUMMARY_${name})
   set(${out} "${summary}" PARENT_SCOPE)
 endfunction()
+
+# The version and the copyright line of LICENSE, for each command's --version (forms/version.hpp).
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE FORMS_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.hpp.in
+               ${PROJECT_BINARY_DIR}/generated/version/forms/version.hpp @ONLY)
+add_library(forms_version INTERFACE)
+target_include_directories(forms_version INTERFACE ${PROJECT_BINARY_DIR}/generated/version)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <forms/display_check.hpp>
 #include <forms/qt/window_gone.hpp>
+#include <forms/version.hpp>
 #include <programs/list.hpp>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ void print_list(std::FILE* to) {
 }
 
 void print_help() {
-  std::puts(
+  std::fputs(
       "Uso: ejercicios [NOMBRE | --list | --help | --version]\n"
       "Sin argumentos abre la ventana que lista los ejercicios; con el NOMBRE de uno, abre ese.\n"
       "\n"
@@ -37,8 +38,19 @@ void print_help() {
       "  --help     muestra esta ayuda\n"
       "  --version  muestra la versión\n"
       "\n"
-      "Los ejercicios:");
+      "Los ejercicios:\n",
+      stdout);
   print_list(stdout);
+}
+
+// What was asked for has been written: a write that failed (a full disk, a closed pipe) is an
+// error, as for any GNU program.
+int written() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "ejercicios: error al escribir: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 // Where the programs are: installed, in the libexec directory beside this command's bin;
@@ -89,15 +101,15 @@ int main(int argc, char** argv) {
   const std::string_view arg(argv[1]);
   if (arg == "--list") {
     print_list(stdout);
-    return 0;
+    return written();
   }
   if (arg == "--help" || arg == "-h") {
     print_help();
-    return 0;
+    return written();
   }
   if (arg == "--version") {
-    std::puts("ejercicios " FORMS_VERSION);
-    return 0;
+    std::printf("ejercicios %s\n%s", forms::version, forms::version_notice);
+    return written();
   }
   if (programs::find_listed(arg) != nullptr) return open_program(arg, argc, argv);
   if (arg.starts_with('-')) {

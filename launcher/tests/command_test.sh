@@ -33,9 +33,19 @@ for option in --help -h; do
     fail "$option: status $code, printed: $(cat "$work/out" "$work/err")"
 done
 
+# The version, then the copyright and licence lines as GNU programs give them.
 run --version
-{ [ $code -eq 0 ] && [ "$(cat "$work/out")" = "ejercicios $version" ]; } ||
+{ [ $code -eq 0 ] && [ "$(head -1 "$work/out")" = "ejercicios $version" ] &&
+  grep -q '^Copyright (c) ' "$work/out" && grep -q '^Licencia MIT' "$work/out"; } ||
   fail "--version: status $code, printed: $(cat "$work/out" "$work/err")"
+
+# A write that fails is an error, not a silent success.
+for option in --help --version --list; do
+  "$bin/ejercicios" "$option" >/dev/full 2>"$work/err"
+  code=$?
+  { [ $code -eq 1 ] && grep -q '^ejercicios: error al escribir' "$work/err"; } ||
+    fail "$option >/dev/full: status $code, said: $(cat "$work/err")"
+done
 
 # Not a program, in any of the ways a user may type one: the list on stderr, status 2.
 for wrong in nueve UNO --lista -x "" "uno "; do

@@ -1,0 +1,148 @@
+// The server's table of options: each documented default is the real one, each option reaches
+// its field, a wrong command line is refused in Spanish, and docs/WEB.md shows the table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "options.hpp"
+
+namespace {
+
+using forms::web::CommandLine;
+using forms::web::Options;
+using forms::web::parse_command_line;
+
+QStringList args(std::initializer_list<const char*> words) {
+  QStringList list;
+  for (const char* word : words)
+    list.append(QString::fromUtf8(word));
+  return list;
+}
+
+void expect_same(const Options& a, const Options& b, const std::string& what) {
+  EXPECT_EQ(a.address, b.address) << what;
+  EXPECT_EQ(a.port, b.port) << what;
+  EXPECT_EQ(a.allow_origins, b.allow_origins) << what;
+  EXPECT_EQ(a.max_sessions, b.max_sessions) << what;
+  EXPECT_EQ(a.max_per_client, b.max_per_client) << what;
+  EXPECT_EQ(a.idle_seconds, b.idle_seconds) << what;
+  EXPECT_EQ(a.max_message, b.max_message) << what;
+  EXPECT_EQ(a.spare, b.spare) << what;
+  EXPECT_EQ(a.session_program, b.session_program) << what;
+}
+
+// Giving an option its documented default, in both spellings, changes nothing: --help, the
+// man page and docs/WEB.md say what the server really does when it is left out.
+TEST(WebOptions, DocumentedDefaultsAreTheServersOwn) {
+  int literal = 0;
+  for (const auto& row : forms::web::option_table()) {
+    if (row.default_value.empty()) {
+      EXPECT_FALSE(row.default_es.empty() || row.default_en.empty()) << row.name;
+      continue;
+    }
+    ++literal;
+    const QString name = QStringLiteral("--") + QString::fromUtf8(row.name.data(), row.name.size());
+    const QString value = QString::fromUtf8(row.default_value.data(), row.default_value.size());
+    for (const QStringList& line : {QStringList{name, value}, QStringList{name + '=' + value}}) {
+      const CommandLine parsed = parse_command_line(line);
+      ASSERT_TRUE(parsed.error.isEmpty())
+          << line.join(' ').toStdString() << ": " << parsed.error.toStdString();
+      expect_same(parsed.options, Options{}, line.join(' ').toStdString());
+    }
+  }
+  EXPECT_GT(literal, 0);
+}
+
+// Each option reaches its own field; given again, the last one counts, and a repeatable one
+// adds.
+TEST(WebOptions, EachOptionSetsItsField) {
+  const CommandLine line = parse_command_line(
+      args({"--listen", "[::1]:9000", "--max-sessions", "5", "--max-per-client=3", "--idle-timeout",
+            "60", "--max-message", "1024", "--spare", "0", "--session", "/opt/s", "--allow-origin",
+            "https://a.example", "--allow-origin=https://b.example", "--spare", "4"}));
+  ASSERT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+  EXPECT_EQ(line.request, CommandLine::Request::Serve);
+  EXPECT_EQ(line.options.address, QHostAddress(QStringLiteral("::1")));
+  EXPECT_EQ(line.options.port, 9000);
+  EXPECT_EQ(line.options.max_sessions, 5);
+  EXPECT_EQ(line.options.max_per_client, 3);
+  EXPECT_EQ(line.options.idle_seconds, 60);
+  EXPECT_EQ(line.options.max_message, 1024);
+  EXPECT_EQ(line.options.spare, 4);
+  EXPECT_EQ(line.options.session_program, QStringLiteral("/opt/s"));
+  EXPECT_EQ(line.options.allow_origins, QStringList({QStringLiteral("https://a.example"),
+                                                     QStringLiteral("https://b.example")}));
+}
+
+TEST(WebOptions, HelpAndVersionAreRequests) {
+  EXPECT_EQ(parse_command_line(args({"--help"})).request, CommandLine::Request::Help);
+  EXPECT_EQ(parse_command_line(args({"-h"})).request, CommandLine::Request::Help);
+  EXPECT_EQ(parse_command_line(args({"--spare", "1", "--version"})).request,
+            CommandLine::Request::Version);
+  // A wrong option before it is still an error.
+  EXPECT_FALSE(parse_command_line(args({"--nada", "--help"})).error.isEmpty());
+}
+
+TEST(WebOptions, WrongCommandLinesAreRefusedSayingWhy) {
+  struct Case {
+    std::initializer_list<const char*> line;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--nada"}, "no existe la opción «--nada»"},
+      {{"-x"}, "sobra «-x»"},
+      {{"8080"}, "sobra «8080»"},
+      {{"--spare"}, "a --spare le falta el valor, N"},
+      {{"--spare", "-1"}, "«-1» no vale para --spare N"},
+      {{"--spare", "dos"}, "«dos» no vale para --spare N"},
+      {{"--max-sessions", "0"}, "«0» no vale para --max-sessions N"},
+      {{"--max-sessions", "4294967296"}, "«4294967296» no vale para --max-sessions N"},
+      {{"--max-message", "1023"}, "«1023» no vale para --max-message BYTES"},
+      {{"--listen", "8080"}, "«8080» no vale para --listen DIRECCIÓN:PUERTO"},
+      {{"--listen", "127.0.0.1:65536"}, "«127.0.0.1:65536» no vale para --listen"},
+      {{"--listen", "aula:80"}, "«aula:80» no vale para --listen"},
+      {{"--session="}, "«» no vale para --session RUTA"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse_command_line(args(c.line));
+    EXPECT_TRUE(line.error.startsWith(QString::fromUtf8(c.said)))
+        << QStringList(args(c.line)).join(' ').toStdString() << ": " << line.error.toStdString();
+  }
+}
+
+// A value refused leaves what came before it; the first error is the one said.
+TEST(WebOptions, FirstErrorIsSaid) {
+  const CommandLine line = parse_command_line(args({"--spare", "x", "--nada"}));
+  EXPECT_EQ(line.error, QStringLiteral("«x» no vale para --spare N"));
+}
+
+TEST(WebOptions, HelpIsSpanishAndShowsEveryOption) {
+  const std::string help = forms::web::help_text();
+  EXPECT_TRUE(help.starts_with("Uso: ejercicios-web [OPCIÓN]...\n"));
+  for (const char* english : {"Usage", "Options:", "Displays", "help on"})
+    EXPECT_EQ(help.find(english), std::string::npos) << english;
+  for (const auto& row : forms::web::option_table()) {
+    EXPECT_NE(help.find("--" + std::string(row.name) + " " + std::string(row.value)),
+              std::string::npos)
+        << row.name;
+  }
+  // No line past 79 columns (counted in characters).
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(QString::fromStdString(line).size(), 79) << line;
+}
+
+TEST(WebOptions, WebDocShowsTheTable) {
+  std::ifstream in(FORMS_WEB_DOC);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  const std::string table = forms::web::markdown_options();
+  EXPECT_NE(doc.str().find(table), std::string::npos)
+      << "docs/WEB.md's options table is not the server's; write it again from "
+         "`web_options_doc markdown`:\n"
+      << table;
+}
+
+}  // namespace
