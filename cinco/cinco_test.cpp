@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 namespace {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 using Grid = std::array<Text, 10>;
 
 std::string element(int i) {
@@ -19,7 +19,7 @@ const Text kAtoT = u"abcdefghijklmnopqrst";
 
 class Cinco : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<cinco::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<cinco::Programa>();
 
   Grid grid() const {
     Grid out;

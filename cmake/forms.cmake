@@ -16,7 +16,7 @@ function(forms_add_program name summary)
   target_link_libraries(${name} PRIVATE ${name}_program forms_qt)
 
   add_executable(${name}_test ${name}_test.cpp)
-  target_link_libraries(${name}_test PRIVATE ${name}_program forms_testing GTest::gtest_main)
+  target_link_libraries(${name}_test PRIVATE ${name}_program forms_headless GTest::gtest_main)
   gtest_discover_tests(${name}_test NO_PRETTY_VALUES)
 endfunction()
 

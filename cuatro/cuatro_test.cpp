@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "cuatro.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 using Labels = std::array<Text, 5>;
 using Errors = std::vector<int>;
 
 class Cuatro : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<cuatro::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<cuatro::Programa>();
 
   Labels labels() const {
     Labels out;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "dos.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 
 std::string element(const char* array, int i) {
   return std::string(array) + "(" + std::to_string(i) + ")";
@@ -14,7 +14,7 @@ std::string element(const char* array, int i) {
 
 class Dos : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<dos::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<dos::Programa>();
 
   // Row i as the user reads it: number, multiplier, product.
   std::array<Text, 3> row(int i) const {

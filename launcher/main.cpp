@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <forms/display_check.hpp>
+#include <forms/qt/display_check.hpp>
 #include <forms/qt/window_gone.hpp>
 #include <forms/version.hpp>
 #include <programs/list.hpp>

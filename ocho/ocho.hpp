@@ -1,6 +1,6 @@
 #pragma once
 
-#include <forms/form.hpp>
+#include <forms/model/form.hpp>
 
 namespace ocho {
 

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "ocho.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::MessageBox;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
+using forms::headless::MessageBox;
 
 constexpr const char16_t* kPrime = u"si es primo";
 constexpr const char16_t* kNotPrime = u"no es primo";
 
 class Ocho : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<ocho::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<ocho::Programa>();
 };
 
 TEST_F(Ocho, OpensWithTheFocusInTheBox) {
@@ -41,9 +41,9 @@ class OchoVerdict : public Ocho, public ::testing::WithParamInterface<Case> {};
 TEST_P(OchoVerdict, AnswersInABoxThenEmptiesTheBox) {
   const Case c = GetParam();
   std::vector<Text> shown_meanwhile;
-  s->on_message_box([&](Session& session, const MessageBox&) {
-    shown_meanwhile.push_back(session.text("txtNumero"));
-    EXPECT_FALSE(session.type(u"1"));  // the window takes no input under the box
+  s->on_message_box([&](HeadlessHost& host, const MessageBox&) {
+    shown_meanwhile.push_back(host.text("txtNumero"));
+    EXPECT_FALSE(host.type(u"1"));  // the window takes no input under the box
   });
   ASSERT_TRUE(s->type(c.typed));
   ASSERT_TRUE(s->press("Command1"));

@@ -4,9 +4,9 @@
 
 namespace programs {
 
-const Program* find(std::string_view name) {
+const forms::ProgramEntry* find(std::string_view name) {
   const auto every = all();
-  const auto it = std::ranges::find(every, name, &Program::name);
+  const auto it = std::ranges::find(every, name, &forms::ProgramEntry::name);
   return it == every.end() ? nullptr : &*it;
 }
 

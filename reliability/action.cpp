@@ -61,7 +61,7 @@ Action press(const std::string& button) {
   return {Action::Kind::Press, button, {}, 0};
 }
 
-bool perform(Session& s, const Action& a) {
+bool perform(HeadlessHost& s, const Action& a) {
   using Kind = Action::Kind;
   switch (a.kind) {
     case Kind::Type:

@@ -1,15 +1,15 @@
 #pragma once
 
-// One thing the user does, as the random sessions and the hostile table script it.
+// One thing the user does, as the random runs and the hostile table script it.
 
 #include <cstdint>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 #include <string>
 
 namespace reliability {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 
 // One thing the user does.
 struct Action {
@@ -18,7 +18,7 @@ struct Action {
   std::string target;   // Press, ClickInto
   Text text;            // Type, Paste
   std::int64_t ms = 0;  // Advance
-  // As a line of C++ against a Session named s, so that a failure can be replayed by hand.
+  // As a line of C++ against a HeadlessHost named s, so that a failure can be replayed by hand.
   std::string describe() const;
 };
 
@@ -26,7 +26,7 @@ struct Action {
 Action type_into(const std::string& box, const Text& text);  // a click into the box, then keys
 Action press(const std::string& button);
 
-// Does it on a session; whether it was taken.
-bool perform(Session& s, const Action& a);
+// Does it on the headless host; whether it was taken.
+bool perform(HeadlessHost& s, const Action& a);
 
 }  // namespace reliability

@@ -40,7 +40,7 @@ class CincoModel final : public Model {
   }
 
   // Read off the screen: every label holds one character that is not a skipped one.
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     if (s.text("txtTexto").size() > 40) return "txtTexto holds more than 40 characters\n";
     for (int i = 0; i < 10; ++i) {
       const Text c = s.caption(element(i));

@@ -62,7 +62,7 @@ class CuatroModel final : public Model {
     expected::checked(n + 1);
   }
 
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     for (int i = 0; i < 5; ++i) {
       if (s.caption("Label6(" + std::to_string(i) + ")").size() > 1) return "Label6 holds more\n";
     }

@@ -51,7 +51,7 @@ class DosModel final : public Model {
   }
 
   // Every filled row reads n x r = product, r being the row's multiplier; read off the screen.
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     for (int i = 0; i < 10; ++i) {
       const Text product = s.caption(element("Label17", i));
       if (product.empty()) continue;

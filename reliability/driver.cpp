@@ -14,7 +14,7 @@
 
 namespace reliability {
 
-using forms::testing::MessageBox;
+using forms::headless::MessageBox;
 
 namespace {
 
@@ -69,7 +69,7 @@ Text random_text(Chooser& c) {
   return c.percent(65) ? c.pick(ordinary_texts()) : c.pick(typed_hostile_texts());
 }
 
-Action next_action(Chooser& c, const Session& s, const std::vector<std::string>& text_boxes,
+Action next_action(Chooser& c, const HeadlessHost& s, const std::vector<std::string>& text_boxes,
                    const std::vector<std::string>& buttons, const Mix& mix) {
   using Kind = Action::Kind;
   const int weights[] = {mix.type, mix.paste, mix.clear,  mix.press,
@@ -144,7 +144,7 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
   for (std::size_t i = 0; i < history.size(); ++i)
     full << history[i].describe() << "  // step " << i + 1 << "\n";
   if (seed == 0) return out.str();
-  out << "the whole session, as C++ against a Session s: " << file.string() << "\n";
+  out << "the whole run, as C++ against a HeadlessHost s: " << file.string() << "\n";
   const std::size_t from = history.size() > 40 ? history.size() - 40 : 0;
   if (from > 0) out << "  ... (" << from << " steps before)\n";
   for (std::size_t i = from; i < history.size(); ++i)
@@ -152,9 +152,9 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
   return out.str();
 }
 
-// One action on the session and, where there is one, on the model; what differs afterwards or
+// One action on the headless host and, where there is one, on the model; what differs afterwards or
 // breaks a rule that holds for every window, or "".
-std::string take_step(Session& s, Model* m, const Action& action, Tally& tally) {
+std::string take_step(HeadlessHost& s, Model* m, const Action& action, Tally& tally) {
   const std::size_t message_boxes_before = s.message_boxes().size();
   const bool expected = m != nullptr && m->apply(action);
   const bool taken = perform(s, action);
@@ -191,19 +191,19 @@ std::string Tally::summary() const {
 }
 
 std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps,
-                     const SessionFactory& open_session, const ModelFactory& make_model,
-                     const Mix& mix, Tally& tally) {
+                     const HostFactory& open_host, const ModelFactory& make_model, const Mix& mix,
+                     Tally& tally) {
   const auto under_message_box = [seed, &mix](std::size_t k) -> std::int64_t {
     Chooser c(seed * 1000003U + k);
     return c.percent(mix.under_message_box_percent) ? 1 + c.below(5000) : 0;
   };
-  std::unique_ptr<Session> s = open_session();
+  std::unique_ptr<HeadlessHost> s = open_host();
   std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
   if (model) model->set_under_message_box(under_message_box);
-  s->on_message_box([&under_message_box](Session& session, const MessageBox& box) {
+  s->on_message_box([&under_message_box](HeadlessHost& host, const MessageBox& box) {
     if (box.error != 0) return;
-    if (const std::int64_t ms = under_message_box(session.message_boxes().size() - 1); ms > 0) {
-      session.advance(ms);
+    if (const std::int64_t ms = under_message_box(host.message_boxes().size() - 1); ms > 0) {
+      host.advance(ms);
     }
   });
   if (model) model->start();
@@ -238,9 +238,9 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   return "";
 }
 
-std::string run_script(const std::vector<Action>& script, const SessionFactory& open_session,
+std::string run_script(const std::vector<Action>& script, const HostFactory& open_host,
                        const ModelFactory& make_model, Tally& tally) {
-  std::unique_ptr<Session> s = open_session();
+  std::unique_ptr<HeadlessHost> s = open_host();
   std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
   if (model) model->start();
   std::string d = model ? model->compare(*s) : invariants(*s, 0);
@@ -248,19 +248,19 @@ std::string run_script(const std::vector<Action>& script, const SessionFactory& 
     d = take_step(*s, model.get(), script[i], tally);
   if (d.empty()) return "";
   std::ostringstream out;
-  out << d << "the session:\n";
+  out << d << "the run:\n";
   for (const Action& a : script)
     out << "  " << a.describe() << "\n";
   return out.str();
 }
 
-Tally run_plan(const std::string& test_name, const Plan& p, const SessionFactory& open_session,
+Tally run_plan(const std::string& test_name, const Plan& p, const HostFactory& open_host,
                const ModelFactory& make_model, const Mix& mix) {
   Tally tally;
   for (int i = 0; i < p.seeds; ++i) {
     const std::uint64_t seed = p.first_seed + static_cast<std::uint64_t>(i);
     const std::string failure =
-        run_seed(test_name, seed, p.steps, open_session, make_model, mix, tally);
+        run_seed(test_name, seed, p.steps, open_host, make_model, mix, tally);
     if (!failure.empty()) {
       ADD_FAILURE() << test_name << ": " << failure;
       break;

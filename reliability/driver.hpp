@@ -1,6 +1,6 @@
 #pragma once
 
-// Seeded random sessions on the headless host: a simulated user does random things, and after
+// Seeded random runs on the headless host: a simulated user does random things, and after
 // every step what the user sees is held to the rules of every window and, where the program has
 // one, to its model (oracle.hpp). A failing seed is replayed from its number.
 
@@ -37,7 +37,7 @@ struct Mix {
   std::vector<std::vector<Action>> preludes;
 };
 
-// What the sessions met, for the record: steps, refused actions, boxes by error number (0 for
+// What the runs met, for the record: steps, refused actions, boxes by error number (0 for
 // the program's own messages).
 struct Tally {
   std::int64_t steps = 0;
@@ -46,27 +46,27 @@ struct Tally {
   std::string summary() const;
 };
 
-// Runs one seed: the session, its model (an empty factory: none, only the checks that hold for
+// Runs one seed: the headless host, its model (an empty factory: none, only the checks that hold for
 // every window) and random actions; returns "" or the failure with a
-// replayable account of the session.
-using SessionFactory = std::function<std::unique_ptr<Session>()>;
+// replayable account of the run.
+using HostFactory = std::function<std::unique_ptr<HeadlessHost>()>;
 std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps,
-                     const SessionFactory& open_session, const ModelFactory& make_model,
-                     const Mix& mix, Tally& tally);
+                     const HostFactory& open_host, const ModelFactory& make_model, const Mix& mix,
+                     Tally& tally);
 
 // Runs a fixed list of actions the same way, with no clock under boxes.
-std::string run_script(const std::vector<Action>& script, const SessionFactory& open_session,
+std::string run_script(const std::vector<Action>& script, const HostFactory& open_host,
                        const ModelFactory& make_model, Tally& tally);
 
 // Runs the plan's seeds, reporting a failure as a test failure and printing the tally.
-Tally run_plan(const std::string& test_name, const Plan& plan, const SessionFactory& open_session,
+Tally run_plan(const std::string& test_name, const Plan& plan, const HostFactory& open_host,
                const ModelFactory& make_model, const Mix& mix = {});
 
 // The same for program P, checked against a fresh M in every seed.
 template <forms::Program P, class M>
 Tally run_plan(const std::string& test_name, const Plan& plan, const Mix& mix = {}) {
   return run_plan(
-      test_name, plan, [] { return Session::open<P>(); }, [] { return std::make_unique<M>(); },
+      test_name, plan, [] { return HeadlessHost::open<P>(); }, [] { return std::make_unique<M>(); },
       mix);
 }
 

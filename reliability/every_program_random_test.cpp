@@ -1,4 +1,4 @@
-// Random sessions of every program of the registry: on its model where it has one, otherwise on
+// Random runs of every program of the registry: on its model where it has one, otherwise on
 // the checks that hold for every window. The tests beside this one drive each modelled program
 // longer, with openings chosen for it.
 #include <gtest/gtest.h>
@@ -13,19 +13,19 @@ namespace {
 
 using namespace reliability;
 
-class RandomSession : public ::testing::TestWithParam<programs::Program> {};
+class RandomRun : public ::testing::TestWithParam<forms::ProgramEntry> {};
 
-TEST_P(RandomSession, KeepsEveryWindowSound) {
-  const programs::Program& p = GetParam();
+TEST_P(RandomRun, KeepsEveryWindowSound) {
+  const forms::ProgramEntry& p = GetParam();
   Mix mix;
   mix.advance = 15;
   mix.under_message_box_percent = 20;
   run_plan(
-      "RandomSession." + std::string(p.name), plan(10, 500),
-      [&p] { return std::make_unique<Session>(p.table(), p.bind); }, model_for(p.name), mix);
+      "RandomRun." + std::string(p.name), plan(10, 500),
+      [&p] { return std::make_unique<HeadlessHost>(p.table(), p.bind); }, model_for(p.name), mix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RandomSession,
+INSTANTIATE_TEST_SUITE_P(Programs, RandomRun,
                          ::testing::ValuesIn(programs::all().begin(), programs::all().end()),
                          [](const auto& info) { return std::string(info.param.name); });
 

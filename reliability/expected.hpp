@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <forms/errors.hpp>
-#include <forms/values.hpp>
+#include <forms/values/errors.hpp>
+#include <forms/values/values.hpp>
 #include <optional>
 #include <string>
 

@@ -20,7 +20,7 @@ using Kind = Action::Kind;
 
 // What the user met: each run-time error and whether a message of the program's own came, in
 // one line ("value" for neither).
-std::string outcome(const std::vector<forms::testing::MessageBox>& shown) {
+std::string outcome(const std::vector<forms::headless::MessageBox>& shown) {
   std::map<int, bool> met;
   for (const auto& box : shown)
     met[box.error] = true;
@@ -135,7 +135,7 @@ const std::map<std::string, std::vector<Seen>>& seen() {
   return table;
 }
 
-class HostileInput : public ::testing::TestWithParam<programs::Program> {
+class HostileInput : public ::testing::TestWithParam<forms::ProgramEntry> {
  protected:
   std::vector<std::string> text_boxes() const {
     return programs::controls<forms::TextBox>(GetParam().table());
@@ -149,7 +149,7 @@ class HostileInput : public ::testing::TestWithParam<programs::Program> {
 // every button and three seconds of clock the user has met what the table above says, and sees
 // the value taken where the program shows it.
 TEST_P(HostileInput, GivesTheOutcomeItsProgramDefines) {
-  const programs::Program& p = GetParam();
+  const forms::ProgramEntry& p = GetParam();
   const std::string program(p.name);
   int tried = 0;
   for (const std::string& box : text_boxes()) {
@@ -158,7 +158,7 @@ TEST_P(HostileInput, GivesTheOutcomeItsProgramDefines) {
     for (const Input& input : hostile_inputs()) {
       SCOPED_TRACE(box + " <- " + input.name);
       const auto checks = seen().find(program + "/" + box + "/" + input.name);
-      const auto look = [&](const std::string& moment, const forms::testing::Session& s) {
+      const auto look = [&](const std::string& moment, const forms::headless::HeadlessHost& s) {
         if (checks == seen().end()) return;
         for (const Seen& check : checks->second) {
           if (check.after != moment) continue;
@@ -170,7 +170,7 @@ TEST_P(HostileInput, GivesTheOutcomeItsProgramDefines) {
               << check.control << " after " << moment;
         }
       };
-      forms::testing::Session s(p.table(), p.bind);
+      forms::headless::HeadlessHost s(p.table(), p.bind);
       ASSERT_TRUE(s.click_into(box));
       const std::int32_t limit = s.form().text_box(box).max_length();
       input.paste ? s.paste(input.text) : s.type(input.text);
@@ -198,9 +198,9 @@ TEST_P(HostileInput, GivesTheOutcomeItsProgramDefines) {
 // what the model says, the action was taken or refused as it says, every run-time error is one
 // the program allows at that step, and nothing takes long.
 TEST_P(HostileInput, HasADefinedOutcomeInEveryBox) {
-  const programs::Program& p = GetParam();
+  const forms::ProgramEntry& p = GetParam();
   const ModelFactory model = model_for(p.name);
-  const SessionFactory open = [&p] { return std::make_unique<Session>(p.table(), p.bind); };
+  const HostFactory open = [&p] { return std::make_unique<HeadlessHost>(p.table(), p.bind); };
   for (const std::string& box : text_boxes()) {
     for (const Input& input : hostile_inputs()) {
       SCOPED_TRACE(box + " <- " + input.name);

@@ -1,9 +1,9 @@
 #pragma once
 
-// Texts a user may type or paste, shared by the random sessions and the hostile-input table.
+// Texts a user may type or paste, shared by the random runs and the hostile-input table.
 
 #include <cstddef>
-#include <forms/values.hpp>
+#include <forms/values/values.hpp>
 #include <vector>
 
 namespace reliability {

@@ -34,7 +34,7 @@ class OchoModel final : public Model {
     set_focus("txtNumero");
   }
 
-  std::string check(const Session& /*s*/) const override { return ""; }
+  std::string check(const HeadlessHost& /*s*/) const override { return ""; }
 };
 
 // For the suites that find a program's model by its name.

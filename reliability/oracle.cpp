@@ -1,16 +1,16 @@
 #include "oracle.hpp"
 
 #include <algorithm>
-#include <forms/errors.hpp>
+#include <forms/values/errors.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 namespace reliability {
 
-using forms::testing::MessageBox;
+using forms::headless::MessageBox;
 
-std::string invariants(Session& s, std::size_t message_boxes_before) {
+std::string invariants(HeadlessHost& s, std::size_t message_boxes_before) {
   std::ostringstream out;
   const forms::Form& form = s.form();
   // The keyboard is never lost: the focus is on a control that can hold it, and it is nowhere
@@ -70,17 +70,18 @@ void Model::bind(forms::Form& form) {
 }
 
 void Model::start() {
-  window_ = std::make_unique<Session>(table_, [this](forms::Form& form) {
+  window_ = std::make_unique<HeadlessHost>(table_, [this](forms::Form& form) {
     bind(form);
     return std::shared_ptr<void>();
   });
   if (under_message_box_) {
-    window_->on_message_box([under = under_message_box_](Session& session, const MessageBox& box) {
-      if (box.error != 0) return;
-      if (const std::int64_t ms = under(session.message_boxes().size() - 1); ms > 0) {
-        session.advance(ms);
-      }
-    });
+    window_->on_message_box(
+        [under = under_message_box_](HeadlessHost& host, const MessageBox& box) {
+          if (box.error != 0) return;
+          if (const std::int64_t ms = under(host.message_boxes().size() - 1); ms > 0) {
+            host.advance(ms);
+          }
+        });
   }
 }
 
@@ -146,9 +147,9 @@ void Model::set_timer_enabled(bool enabled, const std::string& name) {
   timer(name).set_enabled(enabled);
 }
 
-std::string Model::compare(Session& s) const {
+std::string Model::compare(HeadlessHost& s) const {
   std::ostringstream out;
-  Session& m = *window_;
+  HeadlessHost& m = *window_;
   const auto shown = [](const Text& text) {
     return "\"" + forms::to_utf8(text.substr(0, 60)) + "\" (" + std::to_string(text.size()) +
            " units)";

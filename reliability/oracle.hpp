@@ -1,6 +1,6 @@
 #pragma once
 
-// What the random sessions and the hostile table hold a program to after every step.
+// What the random runs and the hostile table hold a program to after every step.
 //
 // - invariants(): what must hold on the screen of any window, whatever the program does.
 // - Model: the program as the test understands it, written from what the program must do (its
@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,11 +22,11 @@
 namespace reliability {
 
 // What breaks the rules that hold for every window, or "". `message_boxes_before`: how many message
-// boxes the session had shown before the step, so that only the step's own are looked at.
-std::string invariants(Session& s, std::size_t message_boxes_before);
+// boxes the host had shown before the step, so that only the step's own are looked at.
+std::string invariants(HeadlessHost& s, std::size_t message_boxes_before);
 
 // Under a program's own message box the clock may run on: this many ms for the k-th box
-// (counted from 0 in the session), the same for the model and for the session.
+// (counted from 0 on the host), the same for the model and for the host.
 using UnderMessageBox = std::function<std::int64_t(std::size_t)>;
 
 class Model {
@@ -40,8 +40,8 @@ class Model {
   void start();
   // The action on the model's window; whether it was taken.
   bool apply(const Action& action);
-  // What differs between the session and the model, or "".
-  std::string compare(Session& s) const;
+  // What differs between the host and the model, or "".
+  std::string compare(HeadlessHost& s) const;
   // Run-time errors that the program allows at this action.
   virtual std::set<int> allowed_errors(const Action& action) const = 0;
 
@@ -55,8 +55,8 @@ class Model {
   virtual void click(const std::string& /*button*/) {}
   virtual void change(const std::string& /*box*/) {}
   virtual void tick(const std::string& /*timer*/) {}
-  // The program's own invariants, read off the session's screen.
-  virtual std::string check(const Session& s) const = 0;
+  // The program's own invariants, read off the host's screen.
+  virtual std::string check(const HeadlessHost& s) const = 0;
 
   // What the program does through the run time, on the model's window.
   Text text(const std::string& box) const;
@@ -78,7 +78,7 @@ class Model {
   void bind(forms::Form& form);
 
   forms::FormTable table_;
-  std::unique_ptr<Session> window_;
+  std::unique_ptr<HeadlessHost> window_;
   forms::Form* form_ = nullptr;  // the window's, from its Load on
   UnderMessageBox under_message_box_;
 };

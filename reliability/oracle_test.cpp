@@ -2,7 +2,7 @@
 // window in one timer only is caught there.
 #include <gtest/gtest.h>
 
-#include <forms/form.hpp>
+#include <forms/model/form.hpp>
 #include <string>
 
 #include "driver.hpp"
@@ -56,7 +56,7 @@ class RelojesModel : public Model {
     n += fast ? 1 : slow_step_;
     set_caption(fast ? "lblRapido" : "lblLento", from_utf8(std::to_string(n)));
   }
-  std::string check(const Session& /*s*/) const override { return ""; }
+  std::string check(const HeadlessHost& /*s*/) const override { return ""; }
 
   int slow_;
   int slow_step_;
@@ -64,9 +64,9 @@ class RelojesModel : public Model {
   int slow_ticks_ = 0;
 };
 
-std::unique_ptr<Session> open() {
-  return std::make_unique<Session>(two_timers(),
-                                   [](Form& form) { return std::make_shared<Relojes>(form); });
+std::unique_ptr<HeadlessHost> open() {
+  return std::make_unique<HeadlessHost>(two_timers(),
+                                        [](Form& form) { return std::make_shared<Relojes>(form); });
 }
 
 // A second of clock after the press: ten ticks of one timer, four of the other.

@@ -39,7 +39,7 @@ class SeisModel final : public Model {
   }
 
   // par = 2 x the ticks that showed a number, read off the label.
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     const Text expected = shown_ == 0 ? Text() : expected::decimal(2LL * shown_);
     if (s.caption("lblResultado") != expected) return "lblResultado is not 2 x the shown ticks\n";
     return "";

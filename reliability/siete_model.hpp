@@ -41,7 +41,7 @@ class SieteModel final : public Model {
     }
   }
 
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     for (int i = 0; i < 3; ++i) {
       if (s.text(kBoxes[i]).size() > 20) return std::string(kBoxes[i]) + " holds more than 20\n";
       if (s.caption(kLabels[i]).size() > 1) return std::string(kLabels[i]) + " holds more\n";

@@ -37,7 +37,7 @@ class TresModel final : public Model {
     set_focus("txtMostrar");
   }
 
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     if (s.caption("lblMostrado").size() > 1) return "lblMostrado shows more than a character\n";
     return "";
   }

@@ -41,7 +41,7 @@ class UnoModel final : public Model {
     set_text("txtNumero", u"");
   }
 
-  std::string check(const Session& s) const override {
+  std::string check(const HeadlessHost& s) const override {
     std::string out;
     if (above_ + below_ + zero_ != taken_ || taken_ > 20) out += "counts do not add up\n";
     if (s.visible("fmrDato") != (taken_ == 20)) out += "fmrDato shown before the twentieth\n";

@@ -8,9 +8,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "forms/form.hpp"
-#include "forms/qt/text.hpp"
+#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
+#include "forms/strings/strings.hpp"
 #include "seis.hpp"
 
 using namespace forms;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "seis.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::MessageBox;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
+using forms::headless::MessageBox;
 
 constexpr std::int64_t kSecond = 1000;
 const Text kLimite = u"SE LLEGO AL LIMITE";
@@ -18,7 +18,7 @@ Text number(int n) {
 
 class Seis : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<seis::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<seis::Programa>();
 
   Text shown() const { return s->caption("lblResultado"); }
   // Types a new text over the old one, as a user would between two ticks.
@@ -204,7 +204,7 @@ TEST_F(Seis, ARunThatNeverMeetsItsLimitOverflowsAtThe32768thTick) {
 
 TEST_F(Seis, TicksUnderTheMessageChangeNothingOnTheScreen) {
   int boxes = 0;
-  s->on_message_box([&boxes](Session& s, const MessageBox& box) {
+  s->on_message_box([&boxes](HeadlessHost& s, const MessageBox& box) {
     if (++boxes > 1) return;
     EXPECT_EQ(box.text, kLimite);
     EXPECT_TRUE(s.running("Timer1"));
@@ -224,7 +224,7 @@ TEST_F(Seis, TicksUnderTheMessageChangeNothingOnTheScreen) {
 
 TEST_F(Seis, TicksUnderTheMessageStillCount) {
   // The message at tick 32001; the 767 ticks under its box bring the count to 32768.
-  s->on_message_box([](Session& s, const MessageBox& box) {
+  s->on_message_box([](HeadlessHost& s, const MessageBox& box) {
     if (box.error == 0) s.advance(800 * kSecond);
   });
   start(u"");

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "siete.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::MessageBox;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
+using forms::headless::MessageBox;
 using Letters = std::array<Text, 3>;
 
 constexpr std::int64_t kTick = 500;
@@ -15,7 +15,7 @@ const Text kFin = u"FIN DEL PROGRAMA";
 
 class Siete : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<siete::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<siete::Programa>();
 
   Letters shown() const {
     return {s->caption("lblTexto1"), s->caption("lblTexto2"), s->caption("lblTexto3")};
@@ -181,7 +181,7 @@ TEST_F(Siete, EachBoxTakesTwentyCharactersTypedOrPasted) {
 
 TEST_F(Siete, TicksUnderTheMessageChangeNothingButStillCount) {
   int boxes = 0;
-  s->on_message_box([&boxes](Session& s, const MessageBox& box) {
+  s->on_message_box([&boxes](HeadlessHost& s, const MessageBox& box) {
     if (++boxes > 1) return;
     EXPECT_EQ(box.text, kFin);
     s.advance(2 * kTick);  // ticks 4 and 5

@@ -10,9 +10,9 @@ import sys
 SUITES = [
     "Programs/HostileInput.GivesTheOutcomeItsProgramDefines/{}",
     "Programs/HostileInput.HasADefinedOutcomeInEveryBox/{}",
-    "Programs/RandomSession.KeepsEveryWindowSound/{}",
-    "Programs/QtSession.RunsAScriptedSessionCleanly/{}",
-    "Programs/QtSession.TakesA1MBPasteWithoutFreezing/{}",
+    "Programs/RandomRun.KeepsEveryWindowSound/{}",
+    "Programs/QtRun.RunsAScriptCleanly/{}",
+    "Programs/QtRun.TakesA1MBPasteWithoutFreezing/{}",
 ]
 
 

@@ -12,8 +12,8 @@
 
 #include <programs/programs.hpp>
 
-#include "forms/qt/text.hpp"
 #include "forms/qt/window.hpp"
+#include "forms/strings/strings.hpp"
 
 using namespace forms;
 
@@ -23,7 +23,7 @@ int pixels(int twips) {
   return static_cast<int>(std::lround(twips / 15.0));
 }
 
-QString where(const programs::Program& program, const Control& control) {
+QString where(const forms::ProgramEntry& program, const Control& control) {
   return QString::fromUtf8(program.name) + QStringLiteral(" ") +
          QString::fromStdString(control.full_name());
 }
@@ -53,7 +53,7 @@ class LayoutTest : public QObject {
 
   void every_window_follows_its_table() {
     QFETCH(int, index);
-    const programs::Program& program = programs::all()[static_cast<std::size_t>(index)];
+    const forms::ProgramEntry& program = programs::all()[static_cast<std::size_t>(index)];
     qt::Window shown(program.table(), program.bind);
     shown.show();
     QWidget* window = shown.window();

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "tres.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 
 constexpr const char16_t* kPast =
     u"El numero de la posicion e mayor a la longitud de la palabra porfabor intente otro numero";
 
 class Tres : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<tres::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<tres::Programa>();
 
   // The text in txtNumero, as typed (Enter makes a line break).
   void enter_text(const Text& text) {

@@ -1,4 +1,4 @@
-#include <forms/run.hpp>
+#include <forms/qt/run.hpp>
 
 #include "uno.hpp"
 

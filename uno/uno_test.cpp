@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "uno.hpp"
 
 namespace {
 
 using forms::Text;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 
 class Uno : public ::testing::Test {
  protected:
-  std::unique_ptr<Session> s = Session::open<uno::Programa>();
+  std::unique_ptr<HeadlessHost> s = HeadlessHost::open<uno::Programa>();
 
   // One number taken as the user takes it: typed into the box, then "GUARDAR NUMERO".
   void take(const Text& typed) {

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<forms::web::Page> pages;
-  for (const programs::Program& program : programs::all()) {
+  for (const forms::ProgramEntry& program : programs::all()) {
     pages.push_back(
         {program.name,
          QString::fromUtf8(program.summary.data(), static_cast<qsizetype>(program.summary.size())),

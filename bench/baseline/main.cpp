@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 #include <programs/programs.hpp>
 
 namespace {
@@ -42,12 +42,12 @@ struct Shape {
   int hidden_buttons = 0;
 };
 
-Shape shape_of(const programs::Program& program) {
+Shape shape_of(const forms::ProgramEntry& program) {
   const forms::FormTable table = program.table();
-  forms::testing::Session session(table, program.bind);
+  forms::headless::HeadlessHost host(table, program.bind);
   Shape shape{.width = table.width, .height = table.height};
-  for (const forms::Control* control : session.form().controls()) {
-    const bool hidden = !session.visible(control->full_name());
+  for (const forms::Control* control : host.form().controls()) {
+    const bool hidden = !host.visible(control->full_name());
     if (dynamic_cast<const forms::Frame*>(control) != nullptr) {
       ++shape.frames;
       shape.hidden_frames += hidden ? 1 : 0;
@@ -120,7 +120,7 @@ void build(QWidget& window, const Shape& shape) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  const programs::Program* program =
+  const forms::ProgramEntry* program =
       args.size() >= 2 ? programs::find(args.at(1).toStdString()) : nullptr;
   const bool ticks = args.size() == 5 && args.at(2) == QStringLiteral("--ticks");
   if (program == nullptr || (args.size() != 2 && !ticks)) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 #include <programs/list.hpp>
 #include <programs/programs.hpp>
 #include <sstream>
@@ -44,14 +44,14 @@ TEST(Programs, EachOpensWithTheControlsOfItsTable) {
   for (const auto& p : programs::all()) {
     SCOPED_TRACE(std::string(p.name));
     const auto table = p.table();
-    forms::testing::Session session(table, p.bind);
-    EXPECT_FALSE(session.form().caption().empty());
+    forms::headless::HeadlessHost host(table, p.bind);
+    EXPECT_FALSE(host.form().caption().empty());
     const auto boxes = programs::controls<forms::TextBox>(table);
     const auto buttons = programs::controls<forms::CommandButton>(table);
     EXPECT_FALSE(boxes.empty() && buttons.empty());
     for (const auto* names : {&boxes, &buttons}) {
       for (const auto& name : *names) {
-        const forms::Control* control = session.form().find(name);
+        const forms::Control* control = host.form().find(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(control->full_name(), name);
       }

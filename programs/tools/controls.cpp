@@ -3,20 +3,20 @@
 // name as a screen reader should read it (a box by the label that names it). For the tests
 // outside C++ that look at the real window.
 // Usage: forms_controls NAME
-#include <forms/label.hpp>
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
+#include <forms/model/label.hpp>
 #include <iostream>
 #include <programs/programs.hpp>
 
 int main(int argc, char** argv) {
-  const programs::Program* p = argc == 2 ? programs::find(argv[1]) : nullptr;
+  const forms::ProgramEntry* p = argc == 2 ? programs::find(argv[1]) : nullptr;
   if (p == nullptr) {
     std::cerr << "uso: forms_controls PROGRAMA\n";
     return 2;
   }
-  forms::testing::Session session(p->table(), p->bind);
-  std::cout << "window\t" << forms::to_utf8(session.form().caption()) << "\t1\t1\n";
-  for (const forms::Control* control : session.form().controls()) {
+  forms::headless::HeadlessHost host(p->table(), p->bind);
+  std::cout << "window\t" << forms::to_utf8(host.form().caption()) << "\t1\t1\n";
+  for (const forms::Control* control : host.form().controls()) {
     std::string role;
     forms::Text name;
     if (const auto* box = dynamic_cast<const forms::TextBox*>(control)) {

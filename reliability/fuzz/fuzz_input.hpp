@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <forms/values.hpp>
+#include <forms/values/values.hpp>
 
 namespace fuzz {
 

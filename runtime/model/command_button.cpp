@@ -1,6 +1,6 @@
-#include "forms/command_button.hpp"
+#include "forms/model/command_button.hpp"
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

@@ -1,6 +1,6 @@
-#include "forms/control.hpp"
+#include "forms/model/control.hpp"
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-#include "forms/edit.hpp"
+#include "forms/model/edit.hpp"
 
 #include <algorithm>
 

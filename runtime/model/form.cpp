@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

@@ -1,8 +1,8 @@
-#include "forms/label.hpp"
+#include "forms/model/label.hpp"
 
 #include <algorithm>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

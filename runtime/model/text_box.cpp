@@ -1,8 +1,8 @@
-#include "forms/text_box.hpp"
+#include "forms/model/text_box.hpp"
 
 #include <limits>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

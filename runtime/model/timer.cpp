@@ -1,6 +1,6 @@
-#include "forms/timer.hpp"
+#include "forms/model/timer.hpp"
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 

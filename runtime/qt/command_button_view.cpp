@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "fonts.hpp"
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 #include "qt_host.hpp"
 
 namespace forms::qt {
@@ -29,7 +29,8 @@ class PushButton final : public QPushButton {
 }  // namespace
 
 CommandButtonView::CommandButtonView(CommandButton& button, QtHost& host, QWidget* parent)
-    : View(button, host, new PushButton(to_qstring(button.caption()), parent)), button_(button) {
+    : View(button, host, new PushButton(strings::to_qstring(button.caption()), parent)),
+      button_(button) {
   QPushButton* b = this->button();
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::StrongFocus);
@@ -40,7 +41,7 @@ CommandButtonView::CommandButtonView(CommandButton& button, QtHost& host, QWidge
 
 void CommandButtonView::changed(Property property) {
   if (property != Property::Caption) return View::changed(property);
-  button()->setText(to_qstring(button_.caption()));
+  button()->setText(strings::to_qstring(button_.caption()));
   place();
 }
 

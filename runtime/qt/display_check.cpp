@@ -1,4 +1,4 @@
-#include "forms/display_check.hpp"
+#include "forms/qt/display_check.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "forms/table.hpp"
+#include "forms/model/table.hpp"
 
 class QWidget;
 

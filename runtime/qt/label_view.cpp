@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 
 #include "fonts.hpp"
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 
 namespace forms::qt {
 
@@ -29,12 +29,12 @@ LabelView::LabelView(Label& label, QtHost& host, QWidget* parent)
   l->setTextFormat(Qt::PlainText);
   l->setAlignment(alignment_for(label.alignment()));
   l->setWordWrap(!label.auto_size());
-  l->setText(visible_caption(label.caption()));
+  l->setText(strings::visible_caption(label.caption()));
 }
 
 void LabelView::changed(Property property) {
   if (property != Property::Caption) return View::changed(property);
-  label()->setText(visible_caption(label_.caption()));
+  label()->setText(strings::visible_caption(label_.caption()));
   place();
 }
 

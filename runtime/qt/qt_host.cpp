@@ -13,7 +13,7 @@
 #include <chrono>
 #include <utility>
 
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 
 namespace forms::qt {
 
@@ -55,7 +55,7 @@ Control* QtHost::control(const QWidget* widget) const {
 void QtHost::build(Form& form) {
   form_ = &form;
   window_ = std::make_unique<QWidget>();
-  window_->setWindowTitle(to_qstring(form.caption()));
+  window_->setWindowTitle(strings::to_qstring(form.caption()));
   window_->setFixedSize(pixels(form.table().width), pixels(form.table().height));
   // A window of fixed size offers no maximise button where the desktop asks the program.
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -166,7 +166,7 @@ void QtHost::trace(const Timer& timer, TimerEvent event) {
 
 void QtHost::message_box(const Text& message) {
   QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
-                  to_qstring(message), QMessageBox::Ok, window_.get());
+                  strings::to_qstring(message), QMessageBox::Ok, window_.get());
   run_box(box);
 }
 

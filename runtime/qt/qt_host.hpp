@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 #include "view.hpp"
 #include "views.hpp"
 

@@ -5,12 +5,12 @@
 #include <QWidget>
 #include <thread>
 
-#include "forms/display_check.hpp"
 #include "forms/qt/caret.hpp"
+#include "forms/qt/display_check.hpp"
 #include "forms/qt/end_on_signal.hpp"
+#include "forms/qt/run.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/qt/window_gone.hpp"
-#include "forms/run.hpp"
 
 namespace forms {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <utility>
 
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 #include "qt_host.hpp"
 
 namespace forms::qt {
@@ -279,8 +279,9 @@ class BoxEdit : public Base, public TextBoxWidget {
   // takes it: a long paste into a box with little room is never laid out whole. Nothing where
   // nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
   std::optional<QString> fitted(const QString& have, qsizetype from, qsizetype to, QString text) {
-    const EditResult result = edits_.preview(from_qstring(have.left(from) + text + have.mid(to)),
-                                             static_cast<std::size_t>(from + text.size()));
+    const EditResult result =
+        edits_.preview(strings::from_qstring(have.left(from) + text + have.mid(to)),
+                       static_cast<std::size_t>(from + text.size()));
     if (result.whole) return text;
     std::optional<QString> piece = standing_piece(have, from, to, box().shown(result.text));
     if (!piece) return text;
@@ -396,7 +397,7 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
     const QString have = held();
     wrap_for(have.size());
     const EditResult result =
-        edits_.edit(from_qstring(have), static_cast<std::size_t>(textCursor().position()));
+        edits_.edit(strings::from_qstring(have), static_cast<std::size_t>(textCursor().position()));
     if (result.beep) QApplication::beep();
     answered(result);
   }
@@ -477,7 +478,7 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
   }
 
  private:
-  static QString shown(const Text& text) { return to_qstring(text); }
+  static QString shown(const Text& text) { return strings::to_qstring(text); }
   QString held() const { return text(); }
   void replace(const QString& want) { setText(want); }
 
@@ -523,8 +524,9 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     // An undo is weighed once it is done (QLineEdit would not take it back), and the view's own
     // sets are the model's text already.
     if (edits_.quiet() || edits_.origin() == EditOrigin::Undone) return QValidator::Acceptable;
-    const EditResult result = edits_.preview(from_qstring(input), static_cast<std::size_t>(pos));
-    const QString stands = to_qstring(result.text);
+    const EditResult result =
+        edits_.preview(strings::from_qstring(input), static_cast<std::size_t>(pos));
+    const QString stands = strings::to_qstring(result.text);
     if (stands == input) return QValidator::Acceptable;
     if (result.beep) QApplication::beep();
     if (result.text == edits_.box().text()) return QValidator::Invalid;
@@ -536,7 +538,7 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
   void edited() {
     if (edits_.quiet()) return;
     const EditResult result =
-        edits_.edit(from_qstring(text()), static_cast<std::size_t>(cursorPosition()));
+        edits_.edit(strings::from_qstring(text()), static_cast<std::size_t>(cursorPosition()));
     // A beep only where the widget was put right: for a cut the validator made it has beeped.
     if (answered(result) && result.beep) QApplication::beep();
   }

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 class QWidget;
 

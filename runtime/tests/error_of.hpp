@@ -1,6 +1,6 @@
 #pragma once
 
-#include <forms/errors.hpp>
+#include <forms/values/errors.hpp>
 #include <functional>
 
 namespace forms {

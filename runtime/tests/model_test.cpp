@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <forms/testing.hpp>
+#include <forms/headless/headless_host.hpp>
 
 #include "error_of.hpp"
 
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace forms;
-using forms::testing::Session;
+using forms::headless::HeadlessHost;
 
 // A small form that exercises the model: two boxes, buttons (one hidden), a frame, a timer.
 struct Probe {
@@ -71,14 +71,14 @@ struct Probe {
 class Model : public ::testing::Test {
  protected:
   void SetUp() override {
-    s = std::make_unique<Session>(Probe::form_table(), [this](Form& form) {
+    s = std::make_unique<HeadlessHost>(Probe::form_table(), [this](Form& form) {
       auto p = std::make_shared<Probe>(form);
       probe = p.get();
       return p;
     });
     probe->now = [this] { return s->now(); };
   }
-  std::unique_ptr<Session> s;
+  std::unique_ptr<HeadlessHost> s;
   Probe* probe = nullptr;
 };
 
@@ -217,10 +217,10 @@ TEST_F(Model, TicksGoOnWhileABoxIsOpenAndAnErrorInATickStopsItsTimer) {
     if (n == 1) f.message_box(u"abierto");
     if (n == 4) raise_overflow();
   };
-  s->on_message_box([](Session& session, const forms::testing::MessageBox& box) {
+  s->on_message_box([](HeadlessHost& host, const forms::headless::MessageBox& box) {
     if (box.error == 0) {
-      EXPECT_FALSE(session.type_into("txtUno", u"x"));  // no input under a modal box
-      session.advance(2000);
+      EXPECT_FALSE(host.type_into("txtUno", u"x"));  // no input under a modal box
+      host.advance(2000);
     }
   });
   probe->Timer1.set_interval(100);
@@ -442,7 +442,7 @@ TEST_F(Model, NoUserActionIsTakenWhileABoxIsOpen) {
   Form& f = s->form();
   probe->action = [&f] { f.message_box(u"abierto"); };
   bool ran = false;
-  s->on_message_box([&](Session&, const forms::testing::MessageBox&) {
+  s->on_message_box([&](HeadlessHost&, const forms::headless::MessageBox&) {
     ran = true;
     const EditResult r = f.user_edit(f.text_box("txtUno"), {u"x", EditOrigin::Pasted});
     EXPECT_FALSE(r.changed);
@@ -483,7 +483,7 @@ TEST(ControlArray, ItemOutsideTheArrayIsError9) {
     explicit P(Form& form) : labels(form.labels("Label6")) {}
     ControlArray<Label> labels;
   };
-  auto s = Session::open<P>();
+  auto s = HeadlessHost::open<P>();
   ControlArray<Label> labels = s->form().labels("Label6");
   labels.Item(1).set_caption(u"z");
   EXPECT_EQ(s->caption("Label6(1)"), u"z");
@@ -491,9 +491,9 @@ TEST(ControlArray, ItemOutsideTheArrayIsError9) {
 }
 
 // Opens a table with no program bound: for what the table alone decides.
-std::unique_ptr<Session> open_table(FormTable table) {
-  return std::make_unique<Session>(std::move(table),
-                                   [](Form& /*form*/) { return std::shared_ptr<void>(); });
+std::unique_ptr<HeadlessHost> open_table(FormTable table) {
+  return std::make_unique<HeadlessHost>(std::move(table),
+                                        [](Form& /*form*/) { return std::shared_ptr<void>(); });
 }
 
 TEST(TextBoxName, IsTheLabelBeforeItOnItsLineElseTheNearestAbove) {

@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
 
 using namespace forms;

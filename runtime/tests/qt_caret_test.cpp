@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 #include "forms/qt/caret.hpp"
 #include "forms/qt/window.hpp"
 

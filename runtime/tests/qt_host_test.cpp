@@ -12,9 +12,9 @@
 #include <map>
 #include <memory>
 
-#include "forms/form.hpp"
-#include "forms/qt/text.hpp"
+#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
+#include "forms/strings/strings.hpp"
 
 using namespace forms;
 
@@ -210,19 +210,19 @@ class QtHostTest : public QObject {
     for (const auto& [limit, held] : {std::pair{5, u"abcde"}, {2, u"ab"}, {0, u"abcdefgh"}}) {
       box_uno.set_max_length(limit);
       uno->clear();
-      QTest::keyClicks(uno, qt::to_qstring(typed));
+      QTest::keyClicks(uno, strings::to_qstring(typed));
       QCOMPARE(box_uno.text(), Text(held));
-      QCOMPARE(uno->text(), qt::to_qstring(held));
+      QCOMPARE(uno->text(), strings::to_qstring(held));
     }
     // A multi-line box the same way, pasted into as well as typed into.
     auto* dos = widget<QPlainTextEdit>("txtDos");
     TextBox& box_dos = form->text_box("txtDos");
     dos->setFocus();
-    QApplication::clipboard()->setText(qt::to_qstring(typed));
+    QApplication::clipboard()->setText(strings::to_qstring(typed));
     for (const auto& [limit, held] : {std::pair{7, u"abcdefg"}, {3, u"abc"}, {0, u"abcdefgh"}}) {
       box_dos.set_max_length(limit);
       dos->clear();
-      QTest::keyClicks(dos, qt::to_qstring(typed));
+      QTest::keyClicks(dos, strings::to_qstring(typed));
       QCOMPARE(box_dos.text(), Text(held));
       dos->clear();
       QTest::keyClick(dos, Qt::Key_V, Qt::ControlModifier);
@@ -404,7 +404,7 @@ class QtHostTest : public QObject {
     act(*this);
     const std::string name = box.toStdString();
     const TextBox& model = form->text_box(name);
-    QCOMPARE(qt::to_qstring(model.text()), held);
+    QCOMPARE(strings::to_qstring(model.text()), held);
     QCOMPARE(shown_text(name), held);
     if (model.max_length() > 0) QVERIFY(model.text().size() <= std::size_t(model.max_length()));
     QCOMPARE(changes[name], changed);

@@ -1,4 +1,4 @@
-#include "forms/errors.hpp"
+#include "forms/values/errors.hpp"
 
 namespace forms {
 

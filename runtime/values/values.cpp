@@ -1,4 +1,4 @@
-#include "forms/values.hpp"
+#include "forms/values/values.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

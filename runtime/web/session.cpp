@@ -1,4 +1,4 @@
-#include "session.hpp"
+#include "forms/web/session.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "web/web_host.hpp"
+#include "web_host.hpp"
 
 namespace forms::web {
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 
 namespace forms::web {
 
@@ -42,7 +42,7 @@ QJsonObject font_of(const Font& font) {
 
 QString caption_of(const Control& control) {
   const auto* captioned = dynamic_cast<const Captioned*>(&control);
-  return captioned != nullptr ? qt::to_qstring(captioned->caption()) : QString();
+  return captioned != nullptr ? strings::to_qstring(captioned->caption()) : QString();
 }
 
 EditOrigin origin_named(const QString& origin) {
@@ -117,7 +117,7 @@ void WebHost::build(Form& form, const std::string& program) {
   pending_ = {};
   send_({{"type", "form"},
          {"program", QString::fromStdString(program)},
-         {"caption", qt::to_qstring(form.caption())},
+         {"caption", strings::to_qstring(form.caption())},
          {"width", pixels(form.table().width)},
          {"height", pixels(form.table().height)},
          {"controls", controls},
@@ -150,7 +150,7 @@ void WebHost::changed(const Control& control, Property property) {
       Text& shown = shown_[&box];
       if (shown == box.text()) break;
       shown = box.text();
-      queue({{"op", "text"}, {"control", name}, {"value", qt::to_lf_text(box.text())}});
+      queue({{"op", "text"}, {"control", name}, {"value", strings::to_lf_text(box.text())}});
       break;
     }
     case Property::Visible:
@@ -191,7 +191,7 @@ void WebHost::show_box(const QString& message, int error) {
 }
 
 void WebHost::message_box(const Text& message) {
-  show_box(qt::to_qstring(message), 0);
+  show_box(strings::to_qstring(message), 0);
 }
 
 void WebHost::report_error(const RuntimeError& error) {
@@ -250,7 +250,7 @@ void WebHost::receive(const QJsonObject& message) {
 }
 
 void WebHost::edit(TextBox& box, const QString& text, EditOrigin origin) {
-  const Text proposed = qt::from_lf_text(text);
+  const Text proposed = strings::from_lf_text(text);
   shown_[&box] = proposed;
   // The page types into the box it shows focused; the model may not have it there yet.
   if (form_->focus() != &box && !form_->user_focus(box)) {
@@ -267,7 +267,7 @@ void WebHost::reconcile(const TextBox& box, std::optional<std::size_t> caret) {
   shown = box.text();
   QJsonObject op{{"op", "text"},
                  {"control", QString::fromStdString(box.full_name())},
-                 {"value", qt::to_lf_text(box.text())}};
+                 {"value", strings::to_lf_text(box.text())}};
   if (caret) op.insert("caret", page_caret(box.text(), *caret));
   queue(op);
 }

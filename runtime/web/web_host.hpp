@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "forms/form.hpp"
-#include "forms/program.hpp"
-#include "web/web_views.hpp"
+#include "forms/model/form.hpp"
+#include "forms/model/program.hpp"
+#include "web_views.hpp"
 
 class QTimer;
 

@@ -1,9 +1,9 @@
-#include "web/web_views.hpp"
+#include "web_views.hpp"
 
 #include <QJsonValue>
 #include <stdexcept>
 
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 
 namespace forms::web {
 
@@ -15,17 +15,17 @@ QJsonValue name_or_null(const Control* control) {
 }
 
 void describe_frame(const Frame& frame, QJsonObject& out) {
-  out.insert("caption", qt::to_qstring(frame.caption()));
+  out.insert("caption", strings::to_qstring(frame.caption()));
 }
 
 void describe_label(const Label& label, QJsonObject& out) {
-  out.insert("caption", qt::to_qstring(label.caption()));
+  out.insert("caption", strings::to_qstring(label.caption()));
   out.insert("align", static_cast<int>(label.alignment()));
   out.insert("autosize", label.auto_size());
 }
 
 void describe_text_box(const TextBox& box, QJsonObject& out) {
-  out.insert("text", qt::to_lf_text(box.text()));
+  out.insert("text", strings::to_lf_text(box.text()));
   out.insert("multiline", box.multi_line());
   out.insert("maxlength", static_cast<int>(box.max_length()));
   // Named for a screen reader by the label the model says, as on the desktop.
@@ -33,7 +33,7 @@ void describe_text_box(const TextBox& box, QJsonObject& out) {
 }
 
 void describe_button(const CommandButton& button, QJsonObject& out) {
-  out.insert("caption", qt::to_qstring(button.caption()));
+  out.insert("caption", strings::to_qstring(button.caption()));
 }
 
 }  // namespace

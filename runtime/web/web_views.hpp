@@ -6,7 +6,7 @@
 #include <map>
 #include <typeindex>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms::web {
 

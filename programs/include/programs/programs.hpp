@@ -3,8 +3,8 @@
 // all. Link forms_programs; a program added to FORMS_PROGRAMS appears here with no other
 // change.
 
-#include <forms/form.hpp>
-#include <forms/program.hpp>
+#include <forms/model/form.hpp>
+#include <forms/model/program.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,18 +12,11 @@
 
 namespace programs {
 
-struct Program {
-  std::string_view name;
-  std::string_view summary;
-  forms::FormTable (*table)();
-  forms::Binder bind;
-};
-
 // In the order of FORMS_PROGRAMS.
-std::span<const Program> all();
+std::span<const forms::ProgramEntry> all();
 
 // The one named name, or nullptr.
-const Program* find(std::string_view name);
+const forms::ProgramEntry* find(std::string_view name);
 
 // The full names ("txtNumero", "Label14(3)") of a table's controls for which `is` holds, in
 // tab order.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "forms/form.hpp"
-#include "forms/program.hpp"
+#include "forms/model/form.hpp"
+#include "forms/model/program.hpp"
 
 class QWidget;
 

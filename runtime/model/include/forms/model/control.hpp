@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "forms/host.hpp"
-#include "forms/table.hpp"
-#include "forms/values.hpp"
+#include "forms/model/host.hpp"
+#include "forms/model/table.hpp"
+#include "forms/values/values.hpp"
 
 namespace forms {
 

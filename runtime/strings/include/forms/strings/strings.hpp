@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "forms/values.hpp"
+#include "forms/values/values.hpp"
 
-namespace forms::qt {
+namespace forms::strings {
 
 QString to_qstring(const Text& text);
 Text from_qstring(const QString& text);
@@ -17,4 +17,4 @@ Text from_lf_text(const QString& text);
 // What a label draws for a caption: CR and LF as visible signs.
 QString visible_caption(const Text& caption);
 
-}  // namespace forms::qt
+}  // namespace forms::strings

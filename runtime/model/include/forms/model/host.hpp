@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/errors.hpp"
-#include "forms/values.hpp"
+#include "forms/values/errors.hpp"
+#include "forms/values/values.hpp"
 
 namespace forms {
 

@@ -1,6 +1,6 @@
-#include "forms/qt/text.hpp"
+#include "forms/strings/strings.hpp"
 
-namespace forms::qt {
+namespace forms::strings {
 
 QString to_qstring(const Text& text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
@@ -31,4 +31,4 @@ QString visible_caption(const Text& caption) {
   return out;
 }
 
-}  // namespace forms::qt
+}  // namespace forms::strings

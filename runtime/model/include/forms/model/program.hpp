@@ -3,8 +3,9 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <string_view>
 
-#include "forms/form.hpp"
+#include "forms/model/form.hpp"
 
 namespace forms {
 
@@ -22,5 +23,13 @@ template <Program P>
 Binder binder() {
   return [](Form& form) { return std::make_shared<P>(form); };
 }
+
+// A program as a list of programs holds it: what opens it by name.
+struct ProgramEntry {
+  std::string_view name;
+  std::string_view summary;
+  FormTable (*table)();
+  Binder bind;
+};
 
 }  // namespace forms

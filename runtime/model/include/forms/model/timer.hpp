@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "forms/control.hpp"
+#include "forms/model/control.hpp"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-// On the Qt host, offscreen: a scripted session of every program, run under LeakSanitizer in
+// On the Qt host, offscreen: a scripted run of every program, run under LeakSanitizer in
 // the sanitizer build, and a 1 MB paste that must not hold the window up. After every step each
 // widget must show what its control holds in the model.
 #include <gtest/gtest.h>
@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "driver.hpp"
-#include "forms/qt/text.hpp"
 #include "forms/qt/window.hpp"
+#include "forms/strings/strings.hpp"
 
 namespace {
 
@@ -80,12 +80,13 @@ class TickCount {
 };
 
 Text widget_text(const QWidget* w) {
-  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return qt::from_qstring(line->text());
+  if (const auto* line = qobject_cast<const QLineEdit*>(w))
+    return strings::from_qstring(line->text());
   if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
     // The document's own text: toPlainText() would hide a separator or a no-break space.
     QString text = edit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return qt::from_qstring(text);
+    return strings::from_qstring(text);
   }
   return u"(not a text box)";
 }
@@ -117,7 +118,7 @@ std::string differences(const qt::Window& window, Form& form) {
     } else if (const auto* captioned = dynamic_cast<const Label*>(control)) {
       const Label& label = *captioned;
       const auto* l = qobject_cast<const QLabel*>(w);
-      if (l == nullptr || l->text() != qt::visible_caption(label.caption())) {
+      if (l == nullptr || l->text() != strings::visible_caption(label.caption())) {
         out << name << ": label shows \"" << (l ? l->text().toStdString() : "?") << "\", model \""
             << to_utf8(label.caption()) << "\"\n";
       }
@@ -135,7 +136,7 @@ int running_interval(Form& form) {
   return longest;
 }
 
-class QtSession : public ::testing::TestWithParam<programs::Program> {
+class QtRun : public ::testing::TestWithParam<forms::ProgramEntry> {
  protected:
   std::vector<std::string> text_boxes() const {
     return programs::controls<TextBox>(GetParam().table());
@@ -150,8 +151,8 @@ class QtSession : public ::testing::TestWithParam<programs::Program> {
 
 // Typed keys, a paste, presses of every button and the boxes closed, the timers left to tick:
 // after every step the widgets show the model, and in the sanitizer build nothing leaks.
-TEST_P(QtSession, RunsAScriptedSessionCleanly) {
-  const programs::Program& p = GetParam();
+TEST_P(QtRun, RunsAScriptCleanly) {
+  const forms::ProgramEntry& p = GetParam();
   BoxCloser closer;
   TickCount count;
   int ticks_waited_for = 0;
@@ -205,8 +206,8 @@ constexpr long long kPasteBudgetMs = 3000;
 
 // A 1 MB paste into each box: the host takes what the box's limit lets in, and the window
 // answers again within a moment: a key typed after it reaches the box if there is room.
-TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
-  const programs::Program& p = GetParam();
+TEST_P(QtRun, TakesA1MBPasteWithoutFreezing) {
+  const forms::ProgramEntry& p = GetParam();
   BoxCloser closer;
   qt::Window window(p.table(), p.bind);
   window.show();
@@ -251,7 +252,7 @@ TEST_P(QtSession, TakesA1MBPasteWithoutFreezing) {
 // one-line box, every new line break a CR LF; a move loses nothing and doubles nothing.
 class RandomUser {
  public:
-  RandomUser(qt::Window& window, const programs::Program& program, std::uint64_t seed)
+  RandomUser(qt::Window& window, const forms::ProgramEntry& program, std::uint64_t seed)
       : window_(window), rng_(seed) {
     for (const std::string& name : programs::controls<TextBox>(program.table()))
       boxes_.push_back(name);
@@ -506,8 +507,8 @@ std::string broken_rules(const TextBox& box, const Text& before) {
   return out.str();
 }
 
-TEST_P(QtSession, ARandomUserKeepsEveryBoxRule) {
-  const programs::Program& p = GetParam();
+TEST_P(QtRun, ARandomUserKeepsEveryBoxRule) {
+  const forms::ProgramEntry& p = GetParam();
   // CI runs a bounded number: RANDOM_SEEDS, RANDOM_STEPS and RANDOM_SEED say otherwise.
   const reliability::Plan plan = reliability::plan(3, 200);
   BoxCloser closer;
@@ -541,14 +542,14 @@ TEST_P(QtSession, ARandomUserKeepsEveryBoxRule) {
       ADD_FAILURE() << failure << "after:\n"
                     << account.str() << "replay: RANDOM_SEED=" << seed
                     << " RANDOM_STEPS=" << history.size()
-                    << " build/bin/qt_session_test --gtest_filter='*ARandomUserKeepsEveryBoxRule/"
+                    << " build/bin/qt_run_test --gtest_filter='*ARandomUserKeepsEveryBoxRule/"
                     << p.name << "'";
       return;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, QtSession,
+INSTANTIATE_TEST_SUITE_P(Programs, QtRun,
                          ::testing::ValuesIn(programs::all().begin(), programs::all().end()),
                          [](const auto& info) { return std::string(info.param.name); });
 

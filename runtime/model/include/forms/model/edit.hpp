@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "forms/values.hpp"
+#include "forms/values/values.hpp"
 
 namespace forms {
 

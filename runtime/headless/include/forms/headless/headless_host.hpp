@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/form.hpp"
-#include "forms/program.hpp"
+#include "forms/model/form.hpp"
+#include "forms/model/program.hpp"
 
-namespace forms::testing {
+namespace forms::headless {
 
 // A message box as the user saw it: the program's own (error 0) or a run-time error's.
 struct MessageBox {
@@ -21,14 +21,14 @@ struct MessageBox {
 };
 
 // A program on the headless host: no widgets, a virtual clock and a simulated user.
-class Session final : private Host {
+class HeadlessHost final : private Host {
  public:
-  Session(FormTable table, const Binder& bind);
-  ~Session() override;
+  HeadlessHost(FormTable table, const Binder& bind);
+  ~HeadlessHost() override;
 
   template <Program P>
-  static std::unique_ptr<Session> open() {
-    return std::make_unique<Session>(P::form_table(), binder<P>());
+  static std::unique_ptr<HeadlessHost> open() {
+    return std::make_unique<HeadlessHost>(P::form_table(), binder<P>());
   }
 
   Form& form() { return *form_; }
@@ -55,7 +55,7 @@ class Session final : private Host {
   std::int64_t now() const { return now_; }
 
   // Runs while a message box is open, before the user closes it.
-  void on_message_box(std::function<void(Session&, const MessageBox&)> hook) {
+  void on_message_box(std::function<void(HeadlessHost&, const MessageBox&)> hook) {
     on_message_box_ = std::move(hook);
   }
   const std::vector<MessageBox>& message_boxes() const { return message_boxes_; }
@@ -87,8 +87,8 @@ class Session final : private Host {
   std::shared_ptr<void> program_;
   std::int64_t now_ = 0;
   std::map<Timer*, std::int64_t> due_;
-  std::function<void(Session&, const MessageBox&)> on_message_box_;
+  std::function<void(HeadlessHost&, const MessageBox&)> on_message_box_;
   std::vector<MessageBox> message_boxes_;
 };
 
-}  // namespace forms::testing
+}  // namespace forms::headless

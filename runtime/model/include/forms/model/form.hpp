@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/command_button.hpp"
-#include "forms/control.hpp"
-#include "forms/edit.hpp"
-#include "forms/frame.hpp"
-#include "forms/label.hpp"
-#include "forms/text_box.hpp"
-#include "forms/timer.hpp"
+#include "forms/model/command_button.hpp"
+#include "forms/model/control.hpp"
+#include "forms/model/edit.hpp"
+#include "forms/model/frame.hpp"
+#include "forms/model/label.hpp"
+#include "forms/model/text_box.hpp"
+#include "forms/model/timer.hpp"
 
 namespace forms {
 

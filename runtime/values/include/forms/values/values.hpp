@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "forms/errors.hpp"
-#include "forms/integers.hpp"
+#include "forms/values/errors.hpp"
+#include "forms/values/integers.hpp"
 
 namespace forms {
 

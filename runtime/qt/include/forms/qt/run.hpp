@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/program.hpp"
+#include "forms/model/program.hpp"
 
 namespace forms {
 

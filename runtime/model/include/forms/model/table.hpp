@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/values.hpp"
+#include "forms/values/values.hpp"
 
 namespace forms {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "forms/testing.hpp"
+#include "forms/headless/headless_host.hpp"
 
-namespace forms::testing {
+namespace forms::headless {
 
 namespace {
 
@@ -12,31 +12,31 @@ constexpr char16_t kLf = u'\n';
 
 }  // namespace
 
-Session::Session(FormTable table, const Binder& bind)
+HeadlessHost::HeadlessHost(FormTable table, const Binder& bind)
     : form_(std::make_unique<Form>(std::move(table), static_cast<Host&>(*this))) {
   program_ = bind(*form_);
   form_->start();
 }
 
-Session::~Session() = default;
+HeadlessHost::~HeadlessHost() = default;
 
-Control& Session::control(std::string_view name) const {
+Control& HeadlessHost::control(std::string_view name) const {
   Control* c = form_->find(name);
   if (c == nullptr) throw std::invalid_argument("no control " + std::string(name));
   return *c;
 }
 
-TextBox* Session::focused_text_box() const {
+TextBox* HeadlessHost::focused_text_box() const {
   if (form_->modal()) return nullptr;
   return dynamic_cast<TextBox*>(form_->focus());
 }
 
-EditResult Session::edit(TextBox& text_box, Text text, EditOrigin origin) {
+EditResult HeadlessHost::edit(TextBox& text_box, Text text, EditOrigin origin) {
   const std::size_t caret = text.size();
   return form_->user_edit(text_box, {std::move(text), origin, caret});
 }
 
-bool Session::type(const Text& keys) {
+bool HeadlessHost::type(const Text& keys) {
   bool all = true;
   for (const char16_t key : keys) {
     TextBox* box = focused_text_box();
@@ -48,36 +48,36 @@ bool Session::type(const Text& keys) {
   return all;
 }
 
-bool Session::type_into(std::string_view text_box, const Text& keys) {
+bool HeadlessHost::type_into(std::string_view text_box, const Text& keys) {
   return click_into(text_box) && type(keys);
 }
 
-bool Session::paste(const Text& text) {
+bool HeadlessHost::paste(const Text& text) {
   TextBox* box = focused_text_box();
   if (box == nullptr) return false;
   return edit(*box, box->text() + text, EditOrigin::Pasted).changed;
 }
 
-bool Session::clear() {
+bool HeadlessHost::clear() {
   TextBox* box = focused_text_box();
   if (box == nullptr) return false;
   edit(*box, Text(), EditOrigin::Typed);
   return true;
 }
 
-bool Session::click_into(std::string_view name) {
+bool HeadlessHost::click_into(std::string_view name) {
   return form_->user_focus(control(name));
 }
 
-bool Session::press(std::string_view name) {
+bool HeadlessHost::press(std::string_view name) {
   return form_->user_press(control(name));
 }
 
-void Session::tab(Direction direction) {
+void HeadlessHost::tab(Direction direction) {
   form_->tab(direction);
 }
 
-void Session::advance(std::int64_t ms) {
+void HeadlessHost::advance(std::int64_t ms) {
   const std::int64_t target = now_ + ms;
   for (;;) {
     const auto next = std::min_element(
@@ -92,7 +92,7 @@ void Session::advance(std::int64_t ms) {
   now_ = std::max(now_, target);
 }
 
-std::vector<Text> Session::messages() const {
+std::vector<Text> HeadlessHost::messages() const {
   std::vector<Text> out;
   for (const MessageBox& box : message_boxes_) {
     if (box.error == 0) out.push_back(box.text);
@@ -100,7 +100,7 @@ std::vector<Text> Session::messages() const {
   return out;
 }
 
-std::vector<int> Session::errors() const {
+std::vector<int> HeadlessHost::errors() const {
   std::vector<int> out;
   for (const MessageBox& box : message_boxes_) {
     if (box.error != 0) out.push_back(box.error);
@@ -108,42 +108,42 @@ std::vector<int> Session::errors() const {
   return out;
 }
 
-Text Session::caption(std::string_view name) const {
+Text HeadlessHost::caption(std::string_view name) const {
   const auto* captioned = dynamic_cast<const Captioned*>(&control(name));
   if (captioned == nullptr) throw std::invalid_argument(std::string(name) + " has no caption");
   return captioned->caption();
 }
 
-Text Session::text(std::string_view name) const {
+Text HeadlessHost::text(std::string_view name) const {
   const auto* text_box = dynamic_cast<const TextBox*>(&control(name));
   if (text_box == nullptr) throw std::invalid_argument(std::string(name) + " is no text box");
   return text_box->text();
 }
 
-bool Session::enabled(std::string_view name) const {
+bool HeadlessHost::enabled(std::string_view name) const {
   return control(name).enabled();
 }
-bool Session::visible(std::string_view name) const {
+bool HeadlessHost::visible(std::string_view name) const {
   return control(name).shown();
 }
 
-std::string Session::focus() const {
+std::string HeadlessHost::focus() const {
   const Control* c = form_->focus();
   return c == nullptr ? std::string() : c->full_name();
 }
 
-std::int32_t Session::interval(std::string_view name) const {
+std::int32_t HeadlessHost::interval(std::string_view name) const {
   return form_->timer(name).interval();
 }
 
-bool Session::running(std::string_view name) const {
+bool HeadlessHost::running(std::string_view name) const {
   return form_->timer(name).running();
 }
 
-void Session::changed(const Control& /*control*/, Property /*property*/) {}
-void Session::focus_changed(const Control* /*control*/) {}
+void HeadlessHost::changed(const Control& /*control*/, Property /*property*/) {}
+void HeadlessHost::focus_changed(const Control* /*control*/) {}
 
-void Session::timer_changed(Timer& timer) {
+void HeadlessHost::timer_changed(Timer& timer) {
   if (timer.running()) {
     due_[&timer] = now_ + timer.interval();
   } else {
@@ -151,18 +151,18 @@ void Session::timer_changed(Timer& timer) {
   }
 }
 
-void Session::open_message_box(MessageBox box) {
+void HeadlessHost::open_message_box(MessageBox box) {
   message_boxes_.push_back(box);
   if (on_message_box_) on_message_box_(*this, box);
 }
 
-void Session::message_box(const Text& message) {
+void HeadlessHost::message_box(const Text& message) {
   open_message_box({message, 0});
 }
 
-void Session::report_error(const RuntimeError& error) {
+void HeadlessHost::report_error(const RuntimeError& error) {
   // The error box is modal too: the form takes no input while it is open.
   open_message_box({from_utf8(error_message(error)), error.number()});
 }
 
-}  // namespace forms::testing
+}  // namespace forms::headless

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <span>
-#include <string_view>
 
-#include "forms/program.hpp"
+#include "forms/model/program.hpp"
 
 namespace forms::web {
-
-struct ProgramEntry {
-  std::string_view name;
-  FormTable (*table)();
-  Binder bind;
-};
 
 // One page's session: reads the page's actions as JSON lines on standard input, writes the
 // model's answers as JSON lines on standard output. The first line names the program. Ends at

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/control.hpp"
+#include "forms/model/control.hpp"
 
 namespace forms {
 

@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "forms/errors.hpp"
+#include "forms/values/errors.hpp"
 
 namespace forms {
 
