@@ -354,6 +354,9 @@ void Server::routes() {
     return respond("text/javascript; charset=utf-8",
                    resource(QStringLiteral(":/web/connection.js")));
   });
+  http_.route("/static/launcher.js", Method::Get, [] {
+    return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/launcher.js")));
+  });
   http_.route("/static/page.js", Method::Get, [] {
     return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/page.js")));
   });
@@ -386,17 +389,30 @@ void Server::routes() {
 }
 
 QByteArray Server::launcher_html() const {
+  // As the desktop's launcher lists them: number, name and summary, each read as "Ejercicio N,
+  // NAME" with its summary; one tab stop, the arrows choose (launcher.js).
   QString items;
+  int number = 0;
   for (const Page& p : pages_) {
     const QString name = QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size()));
-    items += QStringLiteral("<li><a href=\"/%1\" data-program=\"%1\">%1</a> <span>%2</span></li>\n")
-                 .arg(name.toHtmlEscaped(), p.summary.toHtmlEscaped());
+    ++number;
+    items += QStringLiteral(
+                 "<li><a href=\"/%1\" data-program=\"%1\" aria-label=\"Ejercicio %3, "
+                 "%1\" aria-describedby=\"s%3\"><span class=\"number\">%3</span> · "
+                 "<span class=\"name\">%1</span></a> — <span class=\"summary\" "
+                 "id=\"s%3\">%2</span></li>\n")
+                 .arg(name.toHtmlEscaped(), p.summary.toHtmlEscaped())
+                 .arg(number);
   }
   return QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>Ejercicios</title><link rel=\"stylesheet\" href=\"/static/page.css\"></head>\n"
-             "<body class=\"launcher\"><main><h1>Ejercicios</h1>\n<ul class=\"programs\">\n%1</ul>"
+             "<title>Ejercicios</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<script src=\"/static/launcher.js\" defer></script></head>\n"
+             "<body class=\"launcher\"><main><h1>Ejercicios</h1>\n"
+             "<p id=\"prompt\">Elija un ejercicio:</p>\n"
+             "<ul class=\"programs\" aria-labelledby=\"prompt\" aria-describedby=\"keys\">\n%1</ul>"
+             "<p id=\"keys\" class=\"live\">Intro o Espacio abre el ejercicio elegido</p>"
              "</main></body></html>\n")
       .arg(items)
       .toUtf8();
@@ -405,19 +421,24 @@ QByteArray Server::launcher_html() const {
 QByteArray Server::program_html(const Page& page) const {
   const QString name =
       QString::fromLatin1(page.name.data(), static_cast<qsizetype>(page.name.size()));
+  // The program as the launcher numbers it: "6 · seis".
+  const QString label = QStringLiteral("%1 · %2").arg(&page - pages_.data() + 1).arg(name);
   return QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>%2</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<title>%2 — %3</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
              "<script src=\"/static/connection.js\" defer></script>"
              "<script src=\"/static/page.js\" defer></script></head>\n"
              "<body class=\"program\" data-program=\"%1\"><main id=\"stage\">"
+             "<nav id=\"bar\" class=\"bar\" aria-label=\"Ejercicio\"><a href=\"/\">Lista de "
+             "ejercicios</a><span id=\"program-name\" class=\"name\">%3</span><button "
+             "type=\"button\" id=\"restart\">Empezar de nuevo</button></nav>"
              "<div id=\"window\" class=\"window\"><div id=\"title\" class=\"title\">%2</div>"
              "<div id=\"client\" class=\"client\"></div></div></main>"
              "<div id=\"live\" class=\"live\" aria-live=\"polite\"></div>"
              "<div id=\"status\" class=\"status\" role=\"status\">Abriendo "
              "%1…</div></body></html>\n")
-      .arg(name.toHtmlEscaped(), page.caption.toHtmlEscaped())
+      .arg(name.toHtmlEscaped(), page.caption.toHtmlEscaped(), label.toHtmlEscaped())
       .toUtf8();
 }
 

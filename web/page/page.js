@@ -9,6 +9,9 @@
   const client = document.getElementById('client');
   const live = document.getElementById('live');
   const statusEl = document.getElementById('status');
+  const bar = document.getElementById('bar');
+  const programName = document.getElementById('program-name');
+  const restartEl = document.getElementById('restart');
 
   const controls = new Map(); // full name -> {el, kind, data, enabled, visible, container}
   let order = []; // full names in tab order
@@ -145,7 +148,23 @@
   }
 
   function build(form) {
-    document.title = form.caption;
+    // After a resume the form stands at the last action the session took: a box edited or a
+    // focus moved after that keeps what the page shows, and the answer to that action follows.
+    const kept = new Map();
+    if (typeof form.ack === 'number') {
+      for (const [name, seq] of editSeq) {
+        const c = controls.get(name);
+        if (seq > form.ack && c) kept.set(name, c.el.value);
+      }
+    }
+    const keptFocus = typeof form.ack === 'number' && focusSeq > form.ack ? modelFocus : undefined;
+    for (const dialog of boxes.splice(0)) {
+      dialog.close();
+      dialog.remove();
+    }
+    controls.clear();
+    // The caption, then which program: eight open tabs told apart.
+    document.title = form.caption + ' — ' + programName.textContent;
     titleEl.textContent = form.caption;
     client.style.width = form.width + 'px';
     client.style.height = form.height + 'px';
@@ -157,7 +176,7 @@
       if (data.kind === 'textbox') {
         el = document.createElement(data.multiline ? 'textarea' : 'input');
         if (!data.multiline) el.type = 'text';
-        el.value = data.text;
+        el.value = kept.has(data.name) ? kept.get(data.name) : data.text;
         el.autocomplete = 'off';
         el.spellcheck = false;
         el.setAttribute('autocapitalize', 'off');
@@ -208,10 +227,10 @@
       if (label) c.el.setAttribute('aria-labelledby', label.el.id);
     }
     for (const c of controls.values()) if (c.kind === 'button') fitButton(c);
-    statusEl.textContent = '';
+    if (!statusEl.classList.contains('back')) statusEl.textContent = '';
     windowEl.dataset.ready = 'true';
     fitToScreen();
-    modelFocus = form.focus;
+    modelFocus = keptFocus !== undefined ? keptFocus : form.focus;
     showFocus();
   }
 
@@ -365,11 +384,48 @@
     statusEl.className = 'status ended';
     statusEl.dataset.sessionEnded = 'true';
     statusEl.setAttribute('role', 'alert');
-    statusEl.textContent = (reason || 'La sesión terminó.') + ' Recargue la página para empezar de nuevo.';
+    statusEl.textContent = (reason || 'La sesión terminó.') + ' Pulse «Empezar de nuevo» para abrir otra.';
   }
+
+  // The channel's state, said on the page and, through the status region, to a screen reader.
+  let backTimer = 0;
+  function showStatus(state, text) {
+    clearTimeout(backTimer);
+    if (state === 'ended') {
+      end(text);
+      return;
+    }
+    if (state === 'connecting') {
+      // A fresh session on purpose: the window is drawn again from its form.
+      if (ended) {
+        ended = false;
+        client.inert = false;
+        delete statusEl.dataset.sessionEnded;
+        statusEl.setAttribute('role', 'status');
+        statusEl.className = 'status';
+        statusEl.textContent = 'Abriendo ' + program + '…';
+        focusSeq = 0;
+        editSeq.clear();
+      }
+      return;
+    }
+    if (state === 'open' && !text && statusEl.dataset.connection !== 'lost') return;
+    statusEl.className = 'status ' + (state === 'lost' ? 'lost' : 'back');
+    statusEl.dataset.connection = state;
+    statusEl.textContent = text;
+    if (state === 'open' && text) {
+      backTimer = setTimeout(() => {
+        statusEl.className = 'status';
+        statusEl.textContent = '';
+      }, 4000);
+    }
+  }
+  restartEl.addEventListener('click', () => conn.restart());
 
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || boxes.length || ended) return;
+    // The bar above the window keeps the document's own order.
+    if (bar.contains(event.target)) return;
     event.preventDefault();
     const next = nextFocus(!event.shiftKey);
     if (next) {
@@ -404,8 +460,6 @@
           break;
       }
     },
-    onStatus(state, text) {
-      if (state === 'ended') end(text);
-    },
+    onStatus: showStatus,
   });
 })();

@@ -100,14 +100,32 @@ async function force(page, name, text) {
 }
 
 const cases = [
-  ['el lanzador enlaza cada programa con su resumen', async ({ browser, url }) => {
+  ['el lanzador: números, resúmenes y el teclado del escritorio', async ({ browser, url }) => {
     const page = await browser.newPage();
     await page.goto(url);
     const listed = await page.$$eval('a[data-program]', (links) =>
-      links.map((a) => [a.getAttribute('href'), a.nextElementSibling.textContent]));
-    const expected = readFileSync(programsTsv, 'utf8').trim().split('\n')
-      .map((line) => line.split('\t')).map(([name, summary]) => [`/${name}`, summary]);
-    assert.deepEqual(listed, expected);
+      links.map((a) => [a.getAttribute('href'), a.textContent, a.nextElementSibling.textContent]));
+    const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((line) => line.split('\t'));
+    assert.deepEqual(listed, programs.map(([name, summary], i) => [`/${name}`, `${i + 1} · ${name}`, summary]));
+    // Read as the desktop's list reads: the prompt names it, each entry by number and name.
+    const list = page.getByRole('list', { name: 'Elija un ejercicio:' });
+    assert.equal(await list.count(), 1);
+    assert.equal(await page.getByRole('link', { name: `Ejercicio 2, ${programs[1][0]}` }).count(), 1);
+    // The first is chosen at the start; the arrows choose, End the last, and the list is one
+    // tab stop; Space opens the chosen one.
+    const chosen = () => page.evaluate(() => document.activeElement?.dataset.program);
+    await eventually(async () => assert.equal(await chosen(), programs[0][0]));
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await chosen(), programs[1][0]);
+    await page.keyboard.press('End');
+    assert.equal(await chosen(), programs[programs.length - 1][0]);
+    assert.equal(await page.locator('a[data-program][tabindex="0"]').count(), 1);
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await page.waitForURL(url + programs[1][0]);
     await page.close();
   }],
 
@@ -127,7 +145,8 @@ const cases = [
       ocho: async (p) => { await p.keyboard.type('97'); },
     };
     mkdirSync(shots, { recursive: true });
-    for (const [name] of readFileSync(programsTsv, 'utf8').trim().split('\n').map((l) => l.split('\t'))) {
+    const names = readFileSync(programsTsv, 'utf8').trim().split('\n').map((l) => l.split('\t')[0]);
+    for (const [i, name] of names.entries()) {
       const page = await browser.newPage();
       await page.goto(url + name);
       await page.waitForSelector('#window[data-ready]');
@@ -136,7 +155,9 @@ const cases = [
         return { title: document.title, bar: document.getElementById('title').textContent,
           width: client.width, height: client.height };
       });
-      assert.equal(geometry.title, geometry.bar, name);
+      // The caption, then the program as the launcher numbers it: tabs told apart.
+      assert.equal(geometry.title, `${geometry.bar} — ${i + 1} · ${name}`);
+      assert.equal(await page.locator('#program-name').textContent(), `${i + 1} · ${name}`);
       assert.ok(geometry.width > 100 && geometry.height > 50, `${name}: ${JSON.stringify(geometry)}`);
       if (steps[name]) await steps[name](page);
       await page.waitForTimeout(300);
@@ -149,7 +170,7 @@ const cases = [
     const page = await browser.newPage();
     await page.goto(url + 'dos');
     await expectFocus(page, 'txtNumero');
-    assert.equal(await page.title(), 'Label17()');
+    assert.equal(await page.title(), 'Label17() — 2 · dos');
     await page.keyboard.type('7');
     await page.keyboard.press('Tab');
     await expectFocus(page, 'cmdGenerar');
@@ -388,6 +409,29 @@ const cases = [
       assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
       assert.ok(said.some((l) => /termina: ocho .*página cerrada/.test(l)), said.join('\n'));
     });
+    await page.close();
+  }],
+
+  ['«Empezar de nuevo» abre una sesión nueva y acaba la anterior', async ({ browser, url, log }) => {
+    const before = log.length;
+    const page = await browser.newPage();
+    await page.goto(url + 'ocho');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('12');
+    await expectValue(page, 'txtNumero', '12');
+    await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+    await expectValue(page, 'txtNumero', '');
+    await expectFocus(page, 'txtNumero');
+    await eventually(() => {
+      const said = log.slice(before);
+      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
+      assert.equal(said.filter((l) => /termina: ocho/.test(l)).length, 1, said.join('\n'));
+    });
+    // The new session is the page's: it answers.
+    await page.keyboard.type('97');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    await expectBox(page, 'si es primo');
     await page.close();
   }],
 
