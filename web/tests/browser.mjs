@@ -422,10 +422,13 @@ const cases = [
     await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
     await expectValue(page, 'txtNumero', '');
     await expectFocus(page, 'txtNumero');
+    // The first session ended at once, the second goes on.
     await eventually(() => {
       const said = log.slice(before);
-      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
-      assert.equal(said.filter((l) => /termina: ocho/.test(l)).length, 1, said.join('\n'));
+      const ids = said.map((l) => /sesión (\d+) empieza: ocho/.exec(l)).filter(Boolean).map((m) => m[1]);
+      assert.equal(ids.length, 2, said.join('\n'));
+      const ended = (id) => said.some((l) => l.includes(`sesión ${id} termina`));
+      assert.deepEqual([ended(ids[0]), ended(ids[1])], [true, false], said.join('\n'));
     });
     // The new session is the page's: it answers.
     await page.keyboard.type('97');
