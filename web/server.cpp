@@ -10,9 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <algorithm>
 #include <array>
@@ -153,16 +153,6 @@ Relay::Relay(Server& server, int id, QProcess* process, QString program, QByteAr
         if (error == QProcess::FailedToStart) start_failed();
       },
       Qt::QueuedConnection);
-  // A session that closes its output and lives on can say nothing more: once it has had a
-  // moment to end by itself, it is ended.
-  connect(process_, &QProcess::readChannelFinished, this, [this] {
-    QTimer::singleShot(1000, this, [this] {
-      if (process_ == nullptr || process_->state() == QProcess::NotRunning) return;
-      end(QStringLiteral("La sesión terminó de forma inesperada."),
-          QStringLiteral("la sesión cerró su salida"), QWebSocketProtocol::CloseCodeBadOperation);
-      process_->kill();
-    });
-  });
   idle_.setSingleShot(true);
   idle_.setInterval(server.options().idle_seconds * 1000);
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -202,10 +192,12 @@ bool Relay::holds(const QString& program, const QByteArray& token) const {
 }
 
 QString Relay::label() const {
+  return QStringLiteral("sesión %1").arg(id_);
+}
+
+QString Relay::token_prefix() const {
   // Never the whole token: its node and first eight digits tell sessions apart in a log.
-  return QStringLiteral("sesión %1 (%2…)")
-      .arg(id_)
-      .arg(QString::fromLatin1(token_.left(token_.indexOf('.') + 9)));
+  return QString::fromLatin1(token_.left(token_.indexOf('.') + 9)) + QStringLiteral("…");
 }
 
 void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
@@ -243,15 +235,17 @@ void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
   if (resume) {
     awaiting_resume_ = true;
     write_to_session(QJsonDocument(QJsonObject{{kType, "resume"}}).toJson(QJsonDocument::Compact));
-    server_.log(label() + QStringLiteral(" se retoma desde ") + plain(socket_->peerAddress()).toString());
+    server_.log(QStringLiteral("%1 se retoma desde %2, ficha %3")
+                    .arg(label(), plain(socket_->peerAddress()).toString(), token_prefix()));
     return;
   }
   opened_ = true;
   write_to_session(QJsonDocument(QJsonObject{{kType, "open"}, {"program", program_}})
                        .toJson(QJsonDocument::Compact));
-  server_.log(QStringLiteral("%1 empieza: %2 desde %3, proceso %4")
+  server_.log(QStringLiteral("%1 empieza: %2 desde %3, proceso %4, ficha %5")
                   .arg(label(), program_, client_.toString())
-                  .arg(process_->processId()));
+                  .arg(process_->processId())
+                  .arg(token_prefix()));
   // The session may have written its form already, before this relay listened.
   from_session();
 }
@@ -419,8 +413,7 @@ void Relay::page_closed() {
   if (ended_ || socket_ == nullptr) return;
   // The socket closes itself on a message over the cap.
   if (socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
-    end(QString(), QStringLiteral("mensaje demasiado grande"),
-        QWebSocketProtocol::CloseCodeNormal);
+    end(QString(), QStringLiteral("mensaje demasiado grande"), QWebSocketProtocol::CloseCodeNormal);
     return;
   }
   socket_->disconnect(this);
@@ -611,9 +604,8 @@ QProcess* Server::take_spare() {
   return spawn();
 }
 
-void Server::refuse(std::unique_ptr<QWebSocket> socket, const QString& name,
-                    const QString& reason, const QString& cause,
-                    QWebSocketProtocol::CloseCode code) {
+void Server::refuse(std::unique_ptr<QWebSocket> socket, const QString& name, const QString& reason,
+                    const QString& cause, QWebSocketProtocol::CloseCode code) {
   log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
           .arg(name.left(32), plain(socket->peerAddress()).toString(), cause));
   socket->sendTextMessage(QString::fromUtf8(
@@ -671,7 +663,7 @@ void Server::accept() {
       resume_session(std::move(socket), name,
                      query.queryItemValue(QStringLiteral("resume")).toLatin1());
     } else {
-      open_session(std::move(socket), name);
+      open_host(std::move(socket), name);
     }
   }
   // Started once the new pages have their forms: a fork is the slowest step here.
@@ -694,7 +686,7 @@ void Server::resume_session(std::unique_ptr<QWebSocket> socket, const QString& n
   found->attach(std::move(socket), true);
 }
 
-void Server::open_session(std::unique_ptr<QWebSocket> socket, const QString& name) {
+void Server::open_host(std::unique_ptr<QWebSocket> socket, const QString& name) {
   const QHostAddress client = plain(socket->peerAddress());
   if (static_cast<int>(relays_.size()) >= options_.max_sessions) {
     refuse(std::move(socket), name,
@@ -704,9 +696,9 @@ void Server::open_session(std::unique_ptr<QWebSocket> socket, const QString& nam
            QStringLiteral("máximo de sesiones"), kTryAgainLater);
     return;
   }
-  const auto from_client =
-      std::count_if(relays_.begin(), relays_.end(),
-                    [&client](const auto& r) { return r.first->client() == client; });
+  const auto from_client = std::count_if(relays_.begin(), relays_.end(), [&client](const auto& r) {
+    return r.first->client() == client;
+  });
   if (from_client >= options_.max_per_client) {
     refuse(std::move(socket), name,
            QStringLiteral("Este equipo tiene ya %1 sesiones abiertas, su máximo. Cierre alguna "

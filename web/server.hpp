@@ -73,6 +73,7 @@ class Relay final : public QObject {
   void session_finished(int status, QProcess::ExitStatus how);
   void page_closed();
   QString label() const;
+  QString token_prefix() const;
 
   Server& server_;
   int id_;
@@ -118,7 +119,7 @@ class Server final : public QObject {
   bool origin_allowed(const QString& origin) const;
   QProcess* take_spare();
   QProcess* spawn();
-  void open_session(std::unique_ptr<QWebSocket> socket, const QString& name);
+  void open_host(std::unique_ptr<QWebSocket> socket, const QString& name);
   void resume_session(std::unique_ptr<QWebSocket> socket, const QString& name,
                       const QByteArray& token);
   void refuse(std::unique_ptr<QWebSocket> socket, const QString& name, const QString& reason,

@@ -79,6 +79,7 @@ WebHost::~WebHost() {
 
 void WebHost::build(Form& form, const std::string& program) {
   form_ = &form;
+  program_ = program;
   for (Timer* model : form.timers()) {
     auto timer = std::make_unique<QTimer>();
     timer->setTimerType(Qt::PreciseTimer);
@@ -95,9 +96,14 @@ void WebHost::build(Form& form, const std::string& program) {
     if (model->running()) timer->start(model->interval());
     timers_[model] = std::move(timer);
   }
-  // In tab order, which is the table's: a frame comes before what it holds.
+  send_(form_message(program));
+}
+
+QJsonObject WebHost::form_message(const std::string& program) {
+  // In tab order, which is the table's: a frame comes before what it holds. Every property as it
+  // stands now, so that the same message serves the opening and a resume.
   QJsonArray controls;
-  for (const Control* control : form.controls()) {
+  for (const Control* control : form_->controls()) {
     const Place& place = control->place();
     const WebView& view = views_.of(*control);
     QJsonObject c{{"name", QString::fromStdString(control->full_name())},
@@ -115,13 +121,27 @@ void WebHost::build(Form& form, const std::string& program) {
     controls.append(c);
   }
   pending_ = {};
-  send_({{"type", "form"},
-         {"program", QString::fromStdString(program)},
-         {"caption", strings::to_qstring(form.caption())},
-         {"width", pixels(form.table().width)},
-         {"height", pixels(form.table().height)},
-         {"controls", controls},
-         {"focus", name_or_null(form.focus())}});
+  return {{"type", "form"},
+          {"program", QString::fromStdString(program)},
+          {"caption", strings::to_qstring(form_->caption())},
+          {"width", pixels(form_->table().width)},
+          {"height", pixels(form_->table().height)},
+          {"controls", controls},
+          {"focus", name_or_null(form_->focus())}};
+}
+
+void WebHost::resume() {
+  if (form_ == nullptr) throw ProtocolError("no hay sesión que retomar");
+  // The page comes back knowing nothing: the last action taken, the window as it stands, and
+  // the boxes open over it, innermost last.
+  send_({{"type", "resumed"}, {"ack", ack_}});
+  send_(form_message(program_));
+  for (const OpenBox& box : boxes_)
+    send_(box_message(box));
+}
+
+QJsonObject WebHost::box_message(const OpenBox& box) {
+  return {{"type", "box"}, {"box", box.id}, {"message", box.message}, {"error", box.error}};
 }
 
 void WebHost::queue(QJsonObject op) {
@@ -183,9 +203,9 @@ void WebHost::timer_changed(Timer& timer) {
 
 void WebHost::show_box(const QString& message, int error) {
   const int id = next_box_++;
-  boxes_.push_back(id);
+  boxes_.push_back({id, message, error});
   flush();  // the page shows the window as it is when the box opens
-  send_({{"type", "box"}, {"box", id}, {"message", message}, {"error", error}});
+  send_(box_message(boxes_.back()));
   wait_([this, id] { return closed_box_ == id; });
   boxes_.pop_back();
 }
@@ -216,6 +236,8 @@ void WebHost::receive(const QJsonObject& message) {
   if (!seq.isDouble() || number < 0 || number > kMaxSeq || number != std::floor(number)) {
     throw ProtocolError("falta el número de orden del mensaje");
   }
+  // An action resent after a resume that the session had already taken is taken once.
+  if (static_cast<qint64>(number) <= ack_ && ack_ > 0) return;
   ack_ = static_cast<qint64>(number);
   const QString type = message.value(QLatin1String("type")).toString();
   if (type == QLatin1String("edit")) {
@@ -242,7 +264,7 @@ void WebHost::receive(const QJsonObject& message) {
     const QJsonValue box = message.value(QLatin1String("box"));
     if (!box.isDouble()) throw ProtocolError("falta el número del cuadro");
     // Only the innermost box can be closed; a late close of one already gone is ignored.
-    if (!boxes_.empty() && box.toDouble() == boxes_.back()) closed_box_ = boxes_.back();
+    if (!boxes_.empty() && box.toDouble() == boxes_.back().id) closed_box_ = boxes_.back().id;
   } else {
     throw ProtocolError("mensaje desconocido: " + type.left(32).toStdString());
   }

@@ -39,6 +39,9 @@ class WebHost final : public QObject, public Host {
 
   // Sends the whole window to the page; call once, after the program is bound and started.
   void build(Form& form, const std::string& program);
+  // The page came back after a dropped connection or a reload: sends the last action taken, the
+  // whole window as it stands and its open boxes.
+  void resume();
   // One action from the page. Throws ProtocolError for what no page of ours sends.
   void receive(const QJsonObject& message);
   // Sends what changed since the last flush as one update.
@@ -51,6 +54,13 @@ class WebHost final : public QObject, public Host {
   void report_error(const RuntimeError& error) override;
 
  private:
+  struct OpenBox {
+    int id;
+    QString message;
+    int error;
+  };
+  QJsonObject form_message(const std::string& program);
+  static QJsonObject box_message(const OpenBox& box);
   Control& control_named(const QJsonObject& message) const;
   void edit(TextBox& box, const QString& text, EditOrigin origin);
   void show_box(const QString& message, int error);
@@ -68,8 +78,9 @@ class WebHost final : public QObject, public Host {
   // What the page shows in each box, in the model's form, so that an edit is not echoed back.
   std::map<const TextBox*, Text> shown_;
   std::map<const Timer*, std::unique_ptr<QTimer>> timers_;
-  std::vector<int> boxes_;  // open boxes, innermost last
-  qint64 ack_ = 0;          // the last action taken
+  std::vector<OpenBox> boxes_;  // innermost last
+  std::string program_;
+  qint64 ack_ = 0;  // the last action taken
   int next_box_ = 1;
   int closed_box_ = 0;
 };

@@ -407,7 +407,8 @@ const cases = [
     await eventually(() => {
       const said = log.slice(before);
       assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
-      assert.ok(said.some((l) => /termina: ocho .*página cerrada/.test(l)), said.join('\n'));
+      // The first session waits its grace period for a page that comes back.
+      assert.ok(said.some((l) => /: página desconectada/.test(l)), said.join('\n'));
     });
     await page.close();
   }],
@@ -438,13 +439,13 @@ const cases = [
     await page.close();
   }],
 
-  ['cerrar la página acaba su sesión', async ({ browser, url, log }) => {
+  ['cerrar la página deja su sesión esperando a que vuelva', async ({ browser, url, log }) => {
     const before = log.length;
     const page = await browser.newPage();
     await page.goto(url + 'uno');
     await expectFocus(page, 'txtNumero');
     await page.close();
-    await eventually(() => assert.ok(log.slice(before).some((l) => /termina: uno .*página cerrada/.test(l)), log.join('\n')));
+    await eventually(() => assert.ok(log.slice(before).some((l) => /: página desconectada/.test(l)), log.join('\n')));
   }],
 ];
 
