@@ -394,7 +394,7 @@ const cases = [
     await other.close();
   }],
 
-  ['recargar la página empieza una sesión nueva', async ({ browser, url, log }) => {
+  ['recargar la página retoma su sesión', async ({ browser, url, log }) => {
     const before = log.length;
     const page = await browser.newPage();
     await page.goto(url + 'ocho');
@@ -402,13 +402,12 @@ const cases = [
     await page.keyboard.type('12');
     await expectValue(page, 'txtNumero', '12');
     await page.reload();
+    await expectValue(page, 'txtNumero', '12');
     await expectFocus(page, 'txtNumero');
-    assert.equal(await value(page, 'txtNumero'), '');
     await eventually(() => {
       const said = log.slice(before);
-      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
-      // The first session waits its grace period for a page that comes back.
-      assert.ok(said.some((l) => /: página desconectada/.test(l)), said.join('\n'));
+      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 1, said.join('\n'));
+      assert.ok(said.some((l) => / se retoma desde /.test(l)), said.join('\n'));
     });
     await page.close();
   }],
