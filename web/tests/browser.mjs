@@ -6,6 +6,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { startServerBehindRelay } from './harness.mjs';
 
 const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
 const SKIP = 77;
@@ -402,14 +403,99 @@ const cases = [
     await page.keyboard.type('12');
     await expectValue(page, 'txtNumero', '12');
     await page.reload();
+    await page.waitForSelector('#window[data-ready]');
     await expectValue(page, 'txtNumero', '12');
     await expectFocus(page, 'txtNumero');
-    await eventually(() => {
-      const said = log.slice(before);
-      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 1, said.join('\n'));
-      assert.ok(said.some((l) => / se retoma desde /.test(l)), said.join('\n'));
-    });
+    // The same session goes on: one started, taken up again, and it answers 121.
+    await page.keyboard.type('1');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    await expectBox(page, 'no es primo');
+    const said = log.slice(before);
+    assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 1, said.join('\n'));
+    assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
     await page.close();
+  }],
+
+  ['uno: una caída de 10 s a mitad de los veinte números no pierde ninguno', async ({ browser }) => {
+    const behind = await startServerBehindRelay(serverPath);
+    try {
+      const page = await browser.newPage();
+      await page.goto(behind.url + 'uno');
+      // Nine positive, five zero, six negative; the last one typed while the network is down.
+      const numbers = ['4', '-2', '0', '7', '15', '-9', '0', '3', '1', '-1', '0', '8', '22', '-30',
+        '0', '5', '-6', '0', '2', '-7'];
+      const enter = async (n) => {
+        await expectFocus(page, 'txtNumero');
+        await page.keyboard.type(n);
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Space');
+        await expectValue(page, 'txtNumero', '');
+      };
+      for (const n of numbers.slice(0, 19)) await enter(n);
+      const dropped = behind.relay.drop(10);
+      const status = page.locator('#status');
+      await eventually(async () => {
+        assert.equal(await status.textContent(), 'Conexión perdida, reconectando…');
+        assert.equal(await status.getAttribute('role'), 'status');
+      });
+      // Typed and pressed while disconnected: the page shows it, and holds it.
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('-7');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      assert.equal(await value(page, 'txtNumero'), '-7');
+      await dropped;
+      // Taken on resume: the twentieth entry shows the results' frame, as on the desktop.
+      await eventually(async () => assert.equal(await control(page, 'fmrDato').isVisible(), true), 8000);
+      assert.equal(await control(page, 'txtNumero').isDisabled(), true);
+      await eventually(async () => assert.match(await status.textContent(), /^(Conexión recuperada\.)?$/));
+      await control(page, 'Command1').click();
+      await expectCaptions(page, { lblEntero: '9', lblNeutro: '5', lblNegativo: '6' });
+      const said = behind.log;
+      assert.equal(said.filter((l) => /empieza: uno/.test(l)).length, 1, said.join('\n'));
+      assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
+      await page.close();
+    } finally {
+      await behind.stop();
+    }
+  }],
+
+  ['pasado el plazo de gracia la página dice que la sesión terminó', async ({ browser }) => {
+    const behind = await startServerBehindRelay(serverPath, { extra: ['--grace', '1'] });
+    try {
+      const page = await browser.newPage();
+      await page.goto(behind.url + 'ocho');
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('12');
+      await expectValue(page, 'txtNumero', '12');
+      // Down for longer than the grace period: the page stops trying and says so.
+      await behind.relay.drop(2.5);
+      const over = async (reason) => eventually(async () => {
+        assert.equal(await page.locator('[data-session-ended]').count(), 1);
+        assert.match(await page.locator('#status').textContent(), reason);
+        assert.match(await page.locator('#status').textContent(), /Pulse «Empezar de nuevo»/);
+      }, 8000);
+      await over(/no volvió a tiempo/);
+      // It offers to start again, and that is a new session.
+      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+      await expectValue(page, 'txtNumero', '');
+      await expectFocus(page, 'txtNumero');
+      // Gone for longer than the grace period and back in the same tab: the server says so.
+      await page.goto('about:blank');
+      await new Promise((r) => setTimeout(r, 2000));
+      await page.goto(behind.url + 'ocho');
+      await over(/La sesión ya terminó/);
+      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('97');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      await expectBox(page, 'si es primo');
+      await page.close();
+    } finally {
+      await behind.stop();
+    }
   }],
 
   ['«Empezar de nuevo» abre una sesión nueva y acaba la anterior', async ({ browser, url, log }) => {
