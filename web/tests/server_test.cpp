@@ -2,6 +2,7 @@
 // the idle timeout and requests for what is not served. Each case has one defined outcome, and
 // a session that behaves stays untouched by what happens to another.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -184,6 +185,8 @@ class ServerTest : public QObject {
         1008, "falta el número de orden");
     row("negative number", R"({"type":"tab","forward":true,"seq":-1})",
         "falta el número de orden del mensaje", 1008, "falta el número de orden");
+    row("fractional number", R"({"type":"tab","forward":true,"seq":1.5})",
+        "falta el número de orden del mensaje", 1008, "falta el número de orden");
     row("tab without direction", R"({"type":"tab","seq":1})", "falta la dirección del tabulador",
         1008, "falta la dirección del tabulador");
   }
@@ -219,6 +222,8 @@ class ServerTest : public QObject {
     for (Client* c : {&bystander, &binary, &huge, &flood})
       QVERIFY(c->opened());
     binary.socket().sendBinaryMessage("\x01\x02");
+    // In frames of 16 KiB, each under the cap: only the message's own size can end it.
+    huge.socket().setOutgoingFrameSize(16384);
     huge.send({{"type", "edit"},
                {"control", "txtNumero"},
                {"text", QString(70000, u'1')},
@@ -271,10 +276,13 @@ class ServerTest : public QObject {
 
   void a_page_of_another_origin_is_refused() {
     Server server({QStringLiteral("--allow-origin"), QStringLiteral("https://aula.example.org")});
-    Client stranger(server, QStringLiteral("ocho"), QStringLiteral("http://evil.example"));
-    QVERIFY(stranger.closed());
-    QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    QVERIFY(stranger.of(QStringLiteral("form")).isEmpty());
+    // Another host, and one whose name begins with the allowed origin.
+    for (const char* origin : {"http://evil.example", "https://aula.example.org.evil.example"}) {
+      Client stranger(server, QStringLiteral("ocho"), QString::fromLatin1(origin));
+      QVERIFY2(stranger.closed(), origin);
+      QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+      QVERIFY2(stranger.of(QStringLiteral("form")).isEmpty(), origin);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("origen no permitido")), 5000);
     Client proxied(server, QStringLiteral("ocho"), QStringLiteral("https://aula.example.org"));
     QVERIFY(proxied.opened());
@@ -312,7 +320,18 @@ class ServerTest : public QObject {
                   {"seq", 1}});
     ticking.send({{"type", "press"}, {"control", "cmdMostrar"}, {"seq", 2}});
     Client client(server, QStringLiteral("ocho"));
+    Client talker(server, QStringLiteral("ocho"));
     QVERIFY(client.opened());
+    QVERIFY(talker.opened());
+    // A page that keeps talking, a message every 400 ms for three idle timeouts, stays.
+    QElapsedTimer talking;
+    talking.start();
+    for (int seq = 1; talking.elapsed() < 3000; ++seq) {
+      talker.send({{"type", "focus"}, {"control", "txtNumero"}, {"seq", seq}});
+      QTest::qWait(400);
+    }
+    QCOMPARE(talker.socket().state(), QAbstractSocket::ConnectedState);
+    QVERIFY(talker.answers());
     QVERIFY(client.closed());
     QCOMPARE(client.reason(), QStringLiteral("La sesión se cerró por inactividad."));
     // The server logs the end after it has closed the socket: wait for the line.
@@ -535,8 +554,12 @@ class ServerTest : public QObject {
     Server server;
     const QByteArray page = http_get(server.port(), "/ocho");
     QVERIFY(page.startsWith("HTTP/1.1 200"));
-    for (const char* header : {"Content-Security-Policy: default-src 'none'",
-                               "X-Content-Type-Options: nosniff", "Cache-Control: no-store"})
+    // Each header whole, to its line's end: the policy allows nothing more than it names.
+    for (const char* header :
+         {"Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
+          "font-src 'self'; connect-src 'self'; img-src 'self'; base-uri 'none'; "
+          "form-action 'none'; frame-ancestors 'none'\r\n",
+          "X-Content-Type-Options: nosniff\r\n", "Cache-Control: no-store\r\n"})
       QVERIFY2(page.contains(header), header);
     QVERIFY(http_get(server.port(), "/fonts/lato-black.ttf").startsWith("HTTP/1.1 200"));
     for (const char* target :
