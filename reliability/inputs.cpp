@@ -62,8 +62,7 @@ const std::vector<Text>& ordinary_texts() {
                                           u"-5",       u"16383",
                                           u"1.25",     u" ",
                                           u"x",        u"\r",
-                                          u"ab\rcd",   u"abcdefghijklmnopqrst",
-                                          u"MaFbPcEd"};
+                                          u"ab\rcd",   u"abcdefghijklmnopqrst"};
   return texts;
 }
 

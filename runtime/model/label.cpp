@@ -1,6 +1,7 @@
 #include "forms/model/label.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "forms/model/form.hpp"
 
@@ -20,6 +21,24 @@ Place Label::size_for(Place caption) const {
 bool Label::says_something() const {
   return std::any_of(caption().begin(), caption().end(),
                      [](char16_t c) { return c != u'-' && c != u' '; });
+}
+
+std::vector<const Label*> Label::line() const {
+  const Place at = window_place();
+  std::vector<std::pair<int, const Label*>> found;
+  for (const Control* other : form().controls()) {
+    const auto* label = dynamic_cast<const Label*>(other);
+    if (label == nullptr || !label->shown() || !label->says_something()) continue;
+    const Place l = label->window_place();
+    if (l.top < at.top + at.height && l.top + l.height > at.top) found.emplace_back(l.left, label);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const Label*> out;
+  out.reserve(found.size());
+  for (const auto& [left, label] : found)
+    out.push_back(label);
+  return out;
 }
 
 }  // namespace forms

@@ -26,6 +26,13 @@ void TextBox::set_max_length(std::int32_t max_length) {
   form().host().changed(*this, Property::MaxLength);
 }
 
+std::optional<std::size_t> TextBox::sure_insert() const {
+  if (handles_change()) return 0;
+  if (max_length_ <= 0) return std::nullopt;
+  const auto limit = static_cast<std::size_t>(max_length_);
+  return limit > text_.size() ? limit - text_.size() : 0;
+}
+
 const Label* TextBox::named_by() const {
   // A label may reach a little into the box's top edge and still stand above it.
   constexpr int kOverlap = 30;

@@ -1,6 +1,9 @@
 'use strict';
-// A thin view of a program that runs on the server: draws what the session says and sends the
-// user's actions. Every text is set as text, never as markup.
+// A host of a program that runs on the server, as the desktop window is: it draws what the
+// session says and hands it what the user does, in order, as the model's user actions. It keeps
+// none of the model's rules: which control takes the focus or a press, where Tab goes, what an
+// edit keeps and what undo brings back all come from the session. Every text is set as text,
+// never as markup.
 (() => {
   const program = document.body.dataset.program;
   const stage = document.getElementById('stage');
@@ -13,29 +16,46 @@
   const programName = document.getElementById('program-name');
   const restartEl = document.getElementById('restart');
 
-  const controls = new Map(); // full name -> {el, kind, data, enabled, visible, container}
-  let order = []; // full names in tab order
+  const controls = new Map(); // full name -> {el, kind, view, data, name}
   let modelFocus = null; // where the model has the focus, as far as the page knows
   let ended = false;
   const boxes = []; // open message boxes, innermost last
-
-  // Actions are numbered; an update names the last one it answers. Where the page has already
-  // moved the focus or changed a box after that, the update's word on it is stale, and the
-  // answer to the later action brings the model's.
-  let focusSeq = 0;
-  const editSeq = new Map(); // box -> number of its last edit
   let conn = null;
 
-  function send(message) {
-    if (ended) return;
+  // Input in order, as a desktop's event queue delivers it: while an action whose answer may
+  // move the focus or change what the next edit keeps is unanswered, what the user does next
+  // is held, in order, and then delivered where the model says the focus is.
+  let answered = 0; // the last action the session has answered
+  let waitFor = 0; // the action the held input waits for
+  let modal = false; // a handler waits in a message box that is opening
+  const held = [];
+  // Answers to actions the page has moved past say nothing new of the focus or of a box edited
+  // since: the answer to the later action brings the model's word.
+  let focusSeq = 0;
+  const editSeq = new Map(); // text box -> number of its last edit
+  // Typing shown before its answer, where the session said it stands as typed: what each such
+  // edit spent of the room the session gave.
+  let spent = [];
+
+  function send(message, waits) {
+    if (ended) return 0;
     const seq = conn.send(message);
-    if (message.type === 'tab' || message.type === 'focus') focusSeq = seq;
-    if (message.type === 'edit') editSeq.set(message.control, seq);
+    if (message.type === 'tab' || message.type === 'focus' || message.type === 'press') focusSeq = seq;
+    if (message.control && (message.type === 'edit' || message.type === 'undo' || message.type === 'drop')) {
+      editSeq.set(message.control, seq);
+    }
+    if (message.type === 'drop' && message.source) editSeq.set(message.source, seq);
+    if (waits) waitFor = seq;
+    return seq;
   }
 
-  // A caption's CR and LF are drawn as the signs for them, as on the desktop.
-  function visible(text) {
-    return text.replace(/\r/g, '\u240D').replace(/\n/g, '\u240A');
+  function waiting() {
+    return !ended && !boxes.length && (answered < waitFor || modal);
+  }
+
+  // What came while waiting, once the answer is in: each as if it came now.
+  function release() {
+    while (held.length && !waiting()) replay(held.shift());
   }
 
   function family(face) {
@@ -44,75 +64,13 @@
     return '"forms-sans", "forms-symbols", sans-serif';
   }
 
-  // Lengths as the model counts them: a line break in a multi-line box is two characters.
-  function modelLength(text, multiline) {
-    if (!multiline) return text.length;
-    let n = text.length;
-    for (const ch of text) if (ch === '\n') n += 1;
-    return n;
-  }
-
-  // What a box takes of a paste: line breaks whole in a multi-line box, the first line in a
-  // one-line box, cut to the room the limit leaves.
-  function fitPaste(c, text, replaced) {
-    let out = text.replace(/\r\n?/g, '\n');
-    if (!c.data.multiline) {
-      const end = out.indexOf('\n');
-      if (end >= 0) out = out.slice(0, end);
-    }
-    if (c.data.maxlength > 0) {
-      let room = c.data.maxlength - (modelLength(c.el.value, c.data.multiline) - replaced);
-      let cut = 0;
-      for (const ch of out) {
-        const need = ch === '\n' ? 2 : ch.length;
-        if (need > room) break;
-        room -= need;
-        cut += ch.length;
-      }
-      out = out.slice(0, cut);
-    }
-    return out;
-  }
-
-  // How an edit came, in the model's words: it decides what is refused and what is cut to fit.
-  function originOf(inputType) {
-    if (!inputType) return 'other';
-    if (inputType === 'insertCompositionText' || inputType === 'insertReplacementText') return 'composed';
-    if (inputType.startsWith('history')) return 'undone';
-    if (inputType.startsWith('insertFrom')) return 'pasted';
-    if (inputType.startsWith('insert') || inputType.startsWith('delete')) return 'typed';
-    return 'other';
-  }
-
-  function selectedLength(c) {
-    const el = c.el;
-    return modelLength(el.value.slice(el.selectionStart, el.selectionEnd), c.data.multiline);
-  }
-
-  function canTakeFocus(name) {
-    const c = controls.get(name);
-    if (!c || (c.kind !== 'textbox' && c.kind !== 'button')) return false;
-    for (let x = c; x; x = x.container ? controls.get(x.container) : null) {
-      if (!x.enabled || !x.visible) return false;
-    }
-    return true;
-  }
-
-  // The model's tab order, so that the focus moves at once; the session confirms it.
-  function nextFocus(forward) {
-    const n = order.length;
-    let start = modelFocus ? order.indexOf(modelFocus) : (forward ? n - 1 : 0);
-    if (start < 0) start = forward ? n - 1 : 0;
-    for (let step = 1; step <= n; step++) {
-      const i = forward ? (start + step) % n : (start + n - step) % n;
-      if (canTakeFocus(order[i])) return order[i];
-    }
-    return null;
+  function focused() {
+    return modelFocus ? controls.get(modelFocus) : null;
   }
 
   function showFocus() {
     if (boxes.length) return;
-    const c = modelFocus ? controls.get(modelFocus) : null;
+    const c = focused();
     if (c) {
       if (document.activeElement !== c.el) c.el.focus({ preventScroll: true });
     } else if (document.activeElement && client.contains(document.activeElement)) {
@@ -129,78 +87,326 @@
     if (need > room && room > 0) span.style.transform = `scaleX(${Math.max(0.7, room / need)})`;
   }
 
-  function setCaption(c, caption) {
-    c.data.caption = caption;
-    if (c.kind === 'button') {
-      c.el.firstChild.textContent = caption;
-      fitButton(c);
-    } else if (c.kind === 'frame') {
-      if (caption) c.el.setAttribute('aria-label', caption);
-    } else {
-      c.el.textContent = visible(caption);
-    }
+  // ---- Text boxes: every edit is a proposal to the model ----
+
+  // How an edit came, in the model's words: it decides what is refused and what is cut to fit.
+  function originOf(inputType) {
+    if (inputType === 'insertCompositionText' || inputType === 'insertReplacementText') return 'composed';
+    if (inputType && inputType.startsWith('insertFrom')) return 'pasted';
+    if (inputType && (inputType.startsWith('insert') || inputType.startsWith('delete'))) return 'typed';
+    return 'other';
   }
 
+  // What the session says may be shown at once: typing of plain characters into a box whose
+  // edits run no handler, within the room it named. Anything else waits for the model's answer.
+  function standsAsTyped(c, data) {
+    if (c.reacts || !data || /[\r\n\u2028\u2029]/.test(data)) return false;
+    if (c.ahead < 0) return true;
+    let left = c.ahead;
+    for (const s of spent) if (s.control === c.name) left -= s.count;
+    return data.length <= left;
+  }
+
+  function sendEdit(c, text, origin, shown, caret) {
+    const message = { type: 'edit', control: c.name, text, origin, shown };
+    if (caret !== undefined) message.caret = caret;
+    // Shown before the answer only where the model takes it as it is and nothing else happens.
+    const seq = send(message, !shown || c.reacts || origin !== 'typed');
+    return seq;
+  }
+
+  // Inserts what was typed, composed or pasted over the selection: shown at once where the model
+  // said it stands, otherwise proposed, and shown when the answer comes.
+  function insert(c, data, origin, nativeEvent) {
+    const el = c.el;
+    const start = el.selectionStart;
+    const end = el.selectionEnd;
+    if (origin === 'typed' && standsAsTyped(c, data)) {
+      if (nativeEvent) {
+        c.native = 'typed'; // the browser inserts it; its input event sends it
+        return;
+      }
+      el.setRangeText(data, start, end, 'end');
+      const seq = sendEdit(c, el.value, origin, true);
+      spent.push({ seq, control: c.name, count: data.length });
+      return;
+    }
+    if (nativeEvent) nativeEvent.preventDefault();
+    sendEdit(c, el.value.slice(0, start) + data + el.value.slice(end), origin, false, start + data.length);
+  }
+
+  // Backspace or Delete held while waiting, done once the answer is in: the selection, or one
+  // character (a surrogate pair whole) before or after the caret.
+  function erase(c, forward) {
+    const el = c.el;
+    let start = el.selectionStart;
+    let end = el.selectionEnd;
+    if (start === end) {
+      if (forward && end < el.value.length) end += /[\uD800-\uDBFF]/.test(el.value[end]) ? 2 : 1;
+      if (!forward && start > 0) start -= /[\uDC00-\uDFFF]/.test(el.value[start - 1]) && start > 1 ? 2 : 1;
+    }
+    if (start === end) return;
+    el.setRangeText('', start, end, 'end');
+    sendEdit(c, el.value, 'typed', true);
+  }
+
+  function paste(c, text) {
+    const el = c.el;
+    const start = el.selectionStart;
+    sendEdit(c, el.value.slice(0, start) + text + el.value.slice(el.selectionEnd), 'pasted', false,
+      start + text.length);
+  }
+
+  function undo(c, redo) {
+    send({ type: 'undo', control: c.name, redo }, true);
+  }
+
+  // A refused edit: the desktop beeps; here the box shows it briefly, and a screen reader says it.
+  function refused(c) {
+    c.el.classList.remove('refused');
+    void c.el.offsetWidth; // start the sign again where it is still showing
+    c.el.classList.add('refused');
+    clearTimeout(c.refusedTimer);
+    c.refusedTimer = setTimeout(() => c.el.classList.remove('refused'), 600);
+    say(['No cabe']);
+  }
+
+  // A drop onto a text box: a move within one box or between two as the model knows it (refused
+  // whole where it does not fit, so that the source keeps its text), or a copy cut to fit.
+  let drag = null; // the text box a drag started in, and what it lends
+  function dropped(c, event) {
+    event.preventDefault();
+    const text = event.dataTransfer.getData('text/plain');
+    const at = document.caretPositionFromPoint?.(event.clientX, event.clientY);
+    let pos = at && at.offsetNode === c.el ? at.offset : c.el.selectionStart;
+    const value = c.el.value;
+    const move = drag && drag.text === text && !event.ctrlKey;
+    let message;
+    if (move && drag.control === c.name) {
+      if (pos >= drag.start && pos <= drag.end) return; // onto itself: nothing moves
+      const rest = value.slice(0, drag.start) + value.slice(drag.end);
+      if (pos > drag.end) pos -= drag.end - drag.start;
+      message = { type: 'drop', control: c.name, text: rest.slice(0, pos) + text + rest.slice(pos),
+        caret: pos + text.length, source: c.name };
+    } else {
+      message = { type: 'drop', control: c.name, text: value.slice(0, pos) + text + value.slice(pos),
+        caret: pos + text.length };
+      if (move && controls.has(drag.control)) {
+        const from = controls.get(drag.control).el.value;
+        message.source = drag.control;
+        message.rest = from.slice(0, drag.start) + from.slice(drag.end);
+      }
+    }
+    drag = null;
+    if (waiting()) held.push({ send: message });
+    else send(message, true);
+  }
+
+  function wireTextBox(c) {
+    const el = c.el;
+    el.addEventListener('beforeinput', (event) => {
+      const type = event.inputType;
+      if (type === 'historyUndo' || type === 'historyRedo') {
+        // The browser's history spans the page; each box has its own, in the session.
+        event.preventDefault();
+        if (waiting()) held.push({ undo: type === 'historyRedo' });
+        else undo(c, type === 'historyRedo');
+        return;
+      }
+      // A composition is left alone while it is in progress; its commit goes to the model.
+      if (c.composing || event.isComposing || type === 'insertCompositionText') return;
+      // A drop comes whole through its drop event.
+      if (type === 'insertFromDrop' || type === 'deleteByDrag') {
+        event.preventDefault();
+        return;
+      }
+      const breaks = type === 'insertLineBreak' || type === 'insertParagraph';
+      const data = breaks ? '\n' : event.data;
+      if (waiting()) {
+        event.preventDefault();
+        if (type.startsWith('delete')) held.push({ erase: /Forward/.test(type) });
+        else if (data) held.push({ insert: data, origin: originOf(type) });
+        return;
+      }
+      if (breaks || type === 'insertText' || type === 'insertReplacementText') {
+        insert(c, data || '', breaks ? 'typed' : originOf(type), event);
+        return;
+      }
+      // Taking out always stands; the browser does it and its input event sends it.
+      c.native = originOf(type);
+    });
+    el.addEventListener('input', (event) => {
+      if (c.composing || event.isComposing) return;
+      const origin = c.native || originOf(event.inputType);
+      const typeAhead = c.native === 'typed' && event.inputType === 'insertText';
+      c.native = null;
+      const seq = sendEdit(c, el.value, origin, true, el.selectionEnd);
+      if (typeAhead) spent.push({ seq, control: c.name, count: (event.data || '').length });
+    });
+    el.addEventListener('compositionstart', () => {
+      c.composing = true;
+    });
+    el.addEventListener('compositionend', () => {
+      c.composing = false;
+      // The commit: refused whole where it does not fit, as the desktop refuses it.
+      sendEdit(c, el.value, 'composed', true, el.selectionEnd);
+    });
+    el.addEventListener('paste', (event) => {
+      event.preventDefault();
+      const text = event.clipboardData.getData('text/plain');
+      if (waiting()) held.push({ paste: text });
+      else paste(c, text);
+    });
+    el.addEventListener('dragstart', () => {
+      drag = { control: c.name, start: el.selectionStart, end: el.selectionEnd,
+        text: el.value.slice(el.selectionStart, el.selectionEnd) };
+    });
+    el.addEventListener('dragend', () => {
+      drag = null;
+    });
+    el.addEventListener('dragover', (event) => event.preventDefault());
+    el.addEventListener('drop', (event) => dropped(c, event));
+  }
+
+  function applyText(c, op, ack) {
+    // Stale where the box was edited after the action answered; left alone while composing.
+    if (ack < (editSeq.get(c.name) || 0) || c.composing) return;
+    if (c.el.value !== op.value) c.el.value = op.value;
+    if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
+  }
+
+  // ---- The page's views: one entry a kind, named as the session names it ----
+
+  const views = {
+    frame: {
+      create() {
+        const el = document.createElement('div');
+        el.setAttribute('role', 'group');
+        return el;
+      },
+      caption(c, caption) {
+        if (caption) c.el.setAttribute('aria-label', caption);
+        else c.el.removeAttribute('aria-label');
+      },
+    },
+    label: {
+      create(data) {
+        const el = document.createElement('div');
+        if (data.autosize) el.classList.add('auto');
+        el.style.textAlign = ['left', 'right', 'center'][data.align] || 'left';
+        return el;
+      },
+      // An AutoSize label grows from its table size.
+      size(el, data) {
+        if (!data.autosize) return false;
+        el.style.minWidth = data.width + 'px';
+        el.style.minHeight = data.height + 'px';
+        return true;
+      },
+      caption(c, caption) {
+        c.el.textContent = caption;
+      },
+    },
+    textbox: {
+      create(data) {
+        const el = document.createElement(data.multiline ? 'textarea' : 'input');
+        if (!data.multiline) el.type = 'text';
+        el.value = data.text;
+        el.autocomplete = 'off';
+        el.spellcheck = false;
+        el.setAttribute('autocapitalize', 'off');
+        return el;
+      },
+      init(c, data) {
+        c.ahead = data.ahead;
+        c.reacts = data.reacts;
+      },
+      wire: wireTextBox,
+      apply: {
+        text: applyText,
+        ahead(c, op) {
+          c.ahead = op.value;
+        },
+        maxlength(c, op) {
+          c.data.maxlength = op.value;
+        },
+        refused,
+      },
+      // A box is named by the label the model says, as on the desktop.
+      join(c) {
+        const label = c.data.label ? controls.get(c.data.label) : null;
+        if (label) c.el.setAttribute('aria-labelledby', label.el.id);
+      },
+    },
+    button: {
+      create() {
+        const el = document.createElement('button');
+        el.type = 'button';
+        el.appendChild(document.createElement('span'));
+        return el;
+      },
+      caption(c, caption) {
+        c.el.firstChild.textContent = caption;
+        fitButton(c);
+      },
+      shown: fitButton,
+      join: fitButton,
+    },
+  };
+
   function setEnabled(c, enabled) {
-    c.enabled = enabled;
-    if (c.kind === 'textbox' || c.kind === 'button') c.el.disabled = !enabled;
+    if ('disabled' in c.el) c.el.disabled = !enabled;
     else c.el.classList.toggle('disabled', !enabled);
+  }
+
+  function setVisible(c, visible) {
+    c.el.hidden = !visible;
+    if (visible && c.view.shown) c.view.shown(c);
   }
 
   function build(form) {
     // After a resume the form stands at the last action the session took: a box edited or a
     // focus moved after that keeps what the page shows, and the answer to that action follows.
+    const resumed = typeof form.ack === 'number';
     const kept = new Map();
-    if (typeof form.ack === 'number') {
+    if (resumed) {
       for (const [name, seq] of editSeq) {
         const c = controls.get(name);
         if (seq > form.ack && c) kept.set(name, c.el.value);
       }
     }
-    const keptFocus = typeof form.ack === 'number' && focusSeq > form.ack ? modelFocus : undefined;
+    const keptFocus = resumed && focusSeq > form.ack ? modelFocus : undefined;
     for (const dialog of boxes.splice(0)) {
       dialog.close();
       dialog.remove();
     }
     controls.clear();
+    answered = resumed ? Math.max(answered, form.ack) : 0;
+    if (!resumed) {
+      waitFor = 0;
+      held.length = 0;
+    }
+    modal = false;
+    spent = [];
     // The caption, then which program: eight open tabs told apart.
     document.title = form.caption + ' — ' + programName.textContent;
     titleEl.textContent = form.caption;
     client.style.width = form.width + 'px';
     client.style.height = form.height + 'px';
     client.textContent = '';
-    order = [];
     let serial = 0;
     for (const data of form.controls) {
-      let el;
-      if (data.kind === 'textbox') {
-        el = document.createElement(data.multiline ? 'textarea' : 'input');
-        if (!data.multiline) el.type = 'text';
-        el.value = kept.has(data.name) ? kept.get(data.name) : data.text;
-        el.autocomplete = 'off';
-        el.spellcheck = false;
-        el.setAttribute('autocapitalize', 'off');
-      } else if (data.kind === 'button') {
-        el = document.createElement('button');
-        el.type = 'button';
-        el.appendChild(document.createElement('span'));
-      } else {
-        el = document.createElement('div');
-        if (data.kind === 'frame') el.setAttribute('role', 'group');
-      }
+      const view = views[data.kind];
+      if (!view) throw new Error('sin vista para ' + data.kind);
+      const el = view.create(data);
+      if (kept.has(data.name)) el.value = kept.get(data.name);
       el.id = 'c' + serial++;
-      el.className = 'c ' + data.kind + (data.autosize && data.kind === 'label' ? ' auto' : '');
+      el.classList.add('c', data.kind);
       el.dataset.control = data.name;
-      el.tabIndex = -1; // the model's tab order, not the document's
-      if (data.kind === 'textbox' || data.kind === 'button') el.tabIndex = 0;
-      if (data.kind === 'label' || data.kind === 'frame') el.removeAttribute('tabindex');
       const s = el.style;
       s.left = data.left + 'px';
       s.top = data.top + 'px';
-      if (data.kind === 'label' && data.autosize) {
-        s.minWidth = data.width + 'px';
-        s.minHeight = data.height + 'px';
-      } else {
+      if (!view.size || !view.size(el, data)) {
         s.width = data.width + 'px';
         s.height = data.height + 'px';
       }
@@ -209,24 +415,19 @@
       s.fontWeight = String(data.font.weight);
       s.fontStyle = data.font.italic ? 'italic' : 'normal';
       if (data.font.underline) s.textDecoration = 'underline';
-      if (data.kind === 'label') s.textAlign = ['left', 'right', 'center'][data.align] || 'left';
-      const c = { el, kind: data.kind, data, enabled: true, visible: true, container: data.container };
+      const c = { el, kind: data.kind, view, data, name: data.name, focusable: data.focusable,
+        presses: data.presses };
+      if (view.init) view.init(c, data);
       controls.set(data.name, c);
-      order.push(data.name);
       const parent = data.container ? controls.get(data.container) : null;
       (parent ? parent.el : client).appendChild(el);
-      setCaption(c, data.caption || '');
+      if (view.caption) view.caption(c, data.caption || '');
       setEnabled(c, data.enabled);
-      c.visible = data.visible;
       el.hidden = !data.visible;
-      wire(c);
+      wireControl(c);
+      if (view.wire) view.wire(c);
     }
-    // A box is named by the label before it, as on the desktop.
-    for (const c of controls.values()) {
-      const label = c.data.label ? controls.get(c.data.label) : null;
-      if (label) c.el.setAttribute('aria-labelledby', label.el.id);
-    }
-    for (const c of controls.values()) if (c.kind === 'button') fitButton(c);
+    for (const c of controls.values()) if (c.view.join) c.view.join(c);
     if (!statusEl.classList.contains('back')) statusEl.textContent = '';
     windowEl.dataset.ready = 'true';
     fitToScreen();
@@ -234,46 +435,43 @@
     showFocus();
   }
 
-  function wire(c) {
+  // What every control does with the pointer: a click into one that takes the focus gives it
+  // the focus; one that takes a press is pressed; a click on anything else (a label, a frame,
+  // the window's background) leaves the focus where it was.
+  function wireControl(c) {
     const el = c.el;
-    const name = c.data.name;
     el.addEventListener('focus', () => {
-      if (modelFocus !== name) {
-        modelFocus = name;
-        send({ type: 'focus', control: name });
-      }
+      if (modelFocus === c.name || boxes.length) return;
+      modelFocus = c.name;
+      send({ type: 'focus', control: c.name }, true);
     });
-    if (c.kind === 'button') {
-      el.addEventListener('click', () => send({ type: 'press', control: name }));
+    el.addEventListener('click', (event) => {
+      if (!c.presses) return;
+      event.preventDefault();
+      if (swallowClick) {
+        swallowClick = false;
+        return;
+      }
+      if (waiting()) held.push({ click: c.name });
+      else send({ type: 'press', control: c.name }, true);
+    });
+  }
+
+  let swallowClick = false;
+  client.addEventListener('mousedown', (event) => {
+    if (ended || event.button !== 0) return;
+    const hit = event.target.closest('[data-control]');
+    const c = hit ? controls.get(hit.dataset.control) : null;
+    if (waiting()) {
+      event.preventDefault();
+      if (c && (c.presses || c.focusable)) held.push({ click: c.name });
+      swallowClick = !!(c && c.presses);
       return;
     }
-    if (c.kind !== 'textbox') return;
-    el.addEventListener('beforeinput', (event) => {
-      const type = event.inputType;
-      if (type === 'insertFromDrop') {
-        event.preventDefault();
-        return;
-      }
-      const breaks = type === 'insertLineBreak' || type === 'insertParagraph';
-      if (breaks && !c.data.multiline) {
-        event.preventDefault();
-        return;
-      }
-      if (c.data.maxlength > 0 && (breaks || type === 'insertText')) {
-        const need = breaks ? 2 : modelLength(event.data || '', c.data.multiline);
-        const room = c.data.maxlength - (modelLength(el.value, c.data.multiline) - selectedLength(c));
-        if (need > room) event.preventDefault();
-      }
-    });
-    el.addEventListener('paste', (event) => {
-      event.preventDefault();
-      const text = fitPaste(c, event.clipboardData.getData('text/plain'), selectedLength(c));
-      if (!text) return;
-      el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
-      send({ type: 'edit', control: name, text: el.value, origin: 'pasted' });
-    });
-    el.addEventListener('input', (event) => send({ type: 'edit', control: name, text: el.value, origin: originOf(event.inputType) }));
-  }
+    swallowClick = false;
+    // A button is focused by its press; what takes no focus keeps it where it is.
+    if (!c || !c.focusable || c.presses) event.preventDefault();
+  }, true);
 
   function apply(op, ack) {
     if (op.op === 'focus') {
@@ -284,38 +482,153 @@
     }
     const c = controls.get(op.control);
     if (!c) return;
+    const own = c.view.apply && c.view.apply[op.op];
+    if (own) {
+      own(c, op, ack);
+      return;
+    }
     switch (op.op) {
       case 'caption':
-        setCaption(c, op.value);
-        break;
-      case 'text':
-        if (ack < (editSeq.get(op.control) || 0)) break;
-        if (c.el.value !== op.value) c.el.value = op.value;
-        if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
+        if (c.view.caption) c.view.caption(c, op.value);
         break;
       case 'visible':
-        c.visible = op.value;
-        c.el.hidden = !op.value;
-        if (op.value && c.kind === 'button') fitButton(c);
+        setVisible(c, op.value);
         break;
       case 'enabled':
         setEnabled(c, op.value);
         break;
-      case 'maxlength':
-        c.data.maxlength = op.value;
+      case 'focusable':
+        c.focusable = op.value;
         break;
     }
   }
 
-  function announce(changes) {
-    // Results appear in labels: say them through the polite live region.
-    const said = [];
-    for (const op of changes) {
-      if (op.op !== 'caption' || !/[^\s-]/.test(op.value)) continue;
-      const c = controls.get(op.control);
-      if (c && c.kind === 'label') said.push(op.value);
+  // The polite live region says what a sighted user reads as a unit when a handler has ended: a
+  // row of a table, a count with its name. Emptied first, so that the same words are said again.
+  let sayTimer = 0;
+  function say(lines) {
+    clearTimeout(sayTimer);
+    live.textContent = '';
+    sayTimer = setTimeout(() => {
+      live.textContent = lines.join('. ');
+    }, 50);
+  }
+
+  function update(message) {
+    for (const op of message.changes) apply(op, message.ack);
+    answered = Math.max(answered, message.ack);
+    modal = !!message.modal;
+    spent = spent.filter((s) => s.seq > answered);
+    if (message.say) say(message.say);
+    release();
+  }
+
+  // One input held while waiting, delivered now where the model has the focus.
+  function replay(item) {
+    if (item.send) {
+      send(item.send, true);
+      return;
     }
-    if (said.length) live.textContent = said.join(' ');
+    if (boxes.length) {
+      // A message box takes only what closes it.
+      if (item.key && ['Enter', ' ', 'Escape'].includes(item.key.key)) closeBox();
+      return;
+    }
+    if (item.click) {
+      const c = controls.get(item.click);
+      if (c && c.presses) send({ type: 'press', control: c.name }, true);
+      else if (c && c.focusable) send({ type: 'focus', control: c.name }, true);
+      return;
+    }
+    if (item.key) {
+      if (keyNow(item.key)) return;
+    }
+    const c = focused();
+    if (!c || c.kind !== 'textbox' || document.activeElement !== c.el) return;
+    if (item.undo !== undefined) undo(c, item.undo);
+    else if (item.paste !== undefined) paste(c, item.paste);
+    else if (item.insert !== undefined) insert(c, item.insert, item.origin);
+    else if (item.erase !== undefined) erase(c, item.erase);
+    else if (item.key) typeKey(c, item.key);
+  }
+
+  // A held key into a text box: what the browser would have done with it.
+  function typeKey(c, key) {
+    const el = c.el;
+    if (key.ctrl || key.alt || key.meta) {
+      if (key.ctrl && key.key.toLowerCase() === 'a') el.select();
+      return;
+    }
+    if (key.key === 'Backspace' || key.key === 'Delete') {
+      erase(c, key.key === 'Delete');
+    } else if (key.key === 'Enter') {
+      if (el.tagName === 'TEXTAREA') insert(c, '\n', 'typed');
+    } else if (key.key === 'ArrowLeft' || key.key === 'ArrowRight' || key.key === 'Home' || key.key === 'End') {
+      const to = key.key === 'Home' ? 0 : key.key === 'End' ? el.value.length
+        : Math.max(0, Math.min(el.value.length, el.selectionStart + (key.key === 'ArrowLeft' ? -1 : 1)));
+      el.setSelectionRange(to, to);
+    } else if ([...key.key].length === 1) {
+      insert(c, key.key, 'typed');
+    }
+  }
+
+  function undoKey(key) {
+    const k = key.key.toLowerCase();
+    if (!(key.ctrl || key.meta) || key.alt) return null;
+    if (k === 'z') return key.shift ? 'redo' : 'undo';
+    if (k === 'y') return 'redo';
+    return null;
+  }
+
+  // A key the page answers itself, now or when released: Tab, undo and redo, and a press of the
+  // control that has the focus. Whether it was one of those.
+  function keyNow(key) {
+    if (key.key === 'Tab' && !key.ctrl && !key.alt && !key.meta) {
+      send({ type: 'tab', forward: !key.shift }, true);
+      return true;
+    }
+    const c = focused();
+    const undoing = undoKey(key);
+    if (undoing) {
+      if (c && c.kind === 'textbox') undo(c, undoing === 'redo');
+      return true;
+    }
+    if (c && c.presses && (key.key === ' ' || key.key === 'Enter') && !key.ctrl && !key.alt && !key.meta) {
+      send({ type: 'press', control: c.name }, true);
+      return true;
+    }
+    return false;
+  }
+
+  function record(event) {
+    return { key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey, meta: event.metaKey };
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (ended || bar.contains(event.target)) return;
+    // An input method's keys are its own until it commits.
+    if (event.isComposing || event.keyCode === 229) return;
+    if (boxes.length) {
+      // The box keeps the focus on its one button, as on the desktop.
+      if (event.key === 'Tab') event.preventDefault();
+      return;
+    }
+    if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(event.key)) return;
+    const key = record(event);
+    if (waiting()) {
+      // A paste is held by its paste event, with what it brings.
+      const k = event.key.toLowerCase();
+      if ((event.ctrlKey && (k === 'v' || k === 'c')) || (event.shiftKey && event.key === 'Insert')) return;
+      event.preventDefault();
+      held.push({ key });
+      return;
+    }
+    if (keyNow(key)) event.preventDefault();
+  }, true);
+
+  function closeBox() {
+    const top = boxes[boxes.length - 1];
+    if (top) top.closeBox();
   }
 
   function openBox(message) {
@@ -358,9 +671,11 @@
       boxes.pop();
       dialog.close();
       dialog.remove();
-      send({ type: 'close', box: message.box });
+      // The handler that opened it goes on: what comes next waits for it.
+      send({ type: 'close', box: message.box }, true);
       showFocus();
     };
+    dialog.closeBox = close;
     ok.addEventListener('click', close);
     // Escape closes the box as its one button does.
     dialog.addEventListener('cancel', (event) => {
@@ -371,6 +686,8 @@
     boxes.push(dialog);
     dialog.showModal();
     ok.focus();
+    // What the user did while the box was coming goes to the box.
+    release();
   }
 
   function end(reason) {
@@ -406,6 +723,9 @@
         statusEl.textContent = 'Abriendo ' + program + '…';
         focusSeq = 0;
         editSeq.clear();
+        answered = 0;
+        waitFor = 0;
+        held.length = 0;
       }
       return;
     }
@@ -421,19 +741,6 @@
     }
   }
   restartEl.addEventListener('click', () => conn.restart());
-
-  document.addEventListener('keydown', (event) => {
-    if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || boxes.length || ended) return;
-    // The bar above the window keeps the document's own order.
-    if (bar.contains(event.target)) return;
-    event.preventDefault();
-    const next = nextFocus(!event.shiftKey);
-    if (next) {
-      modelFocus = next;
-      controls.get(next).el.focus({ preventScroll: true });
-    }
-    send({ type: 'tab', forward: !event.shiftKey });
-  }, true);
 
   // On a narrow screen the window is scaled down to the width, never laid out again.
   function fitToScreen() {
@@ -452,8 +759,7 @@
           build(message);
           break;
         case 'update':
-          for (const op of message.changes) apply(op, message.ack);
-          announce(message.changes);
+          update(message);
           break;
         case 'box':
           openBox(message);

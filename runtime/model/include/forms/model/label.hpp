@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "forms/model/control.hpp"
 
 namespace forms {
@@ -21,6 +23,9 @@ class Label final : public Captioned {
   Place size_for(Place caption) const;
   // Whether it reads as words: dashed leaders and blanks say nothing to a listener.
   bool says_something() const;
+  // What a sighted reader takes in with it: the shown labels that say something on its line of
+  // the window, itself among them, left to right.
+  std::vector<const Label*> line() const;
 
  private:
   Options options_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "forms/model/control.hpp"
 
@@ -28,6 +30,12 @@ class TextBox final : public Control {
   void set_max_length(std::int32_t max_length);
   bool multi_line() const { return multi_line_; }
   void on_change(Handler handler) { on_change_ = std::move(handler); }
+  // Whether an edit runs the program: Change has a handler.
+  bool handles_change() const { return static_cast<bool>(on_change_); }
+  // How many characters an insert of no line break can still bring, all of them standing as
+  // they came and nothing else happening: 0 where Change has a handler or MaxLength leaves no
+  // room; nullopt where neither limits it.
+  std::optional<std::size_t> sure_insert() const;
 
   // The label that names it to a screen reader: the nearest that says something on its line to
   // the left, else the nearest above; nullptr if none.
