@@ -112,6 +112,7 @@ export async function startRelay({ target = null, listen = '127.0.0.1:0', delayM
   const port = await listenOn(wanted);
   const shownHost = host.includes(':') ? `[${host}]` : host;
   let reopening = null;
+  let closed = false;
   const cutAll = () => {
     for (const pair of [...open]) pair.cut();
   };
@@ -132,12 +133,15 @@ export async function startRelay({ target = null, listen = '127.0.0.1:0', delayM
         server.close();
         cutAll();
         setTimeout(() => {
-          listenOn(port).then(() => { reopening = null; resolve(); }, reject);
+          reopening = null;
+          if (closed) resolve();
+          else listenOn(port).then(resolve, reject);
         }, seconds * 1000);
       });
       return reopening;
     },
     close() {
+      closed = true;
       return new Promise((resolve) => {
         cutAll();
         if (!server.listening) resolve();
