@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"a_to_t", kAtoT, {u"a", u"c", u"g", u"i", u"k", u"o", u"q", u"s"}},
                       RunCase{"blank_skipped", u"ab cd", {u"a", u"d"}},
                       RunCase{"upper_and_lower_skipped", u"PERRO feo", {u"R", u"O", u"o"}},
+                      RunCase{"upper_m_and_f_skipped", u"MxFyAmBf", {u"A", u"B"}},
                       // Only the nine exact texts are skipped: an accented e is taken.
                       RunCase{"accent_taken", u"\u00c9x\u00e9yE", {u"\u00c9", u"\u00e9"}},
                       // The tenth taken is the last shown; the rest are counted only.

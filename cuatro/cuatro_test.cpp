@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"zero_no_limit", u"0", u"0", 0, {}},
                       ValueCase{"half_down_to_even", u"1.25", u"2.5", 2, {}},
                       ValueCase{"half_up_to_even", u"1.75", u"3.5", 4, {}},
+                      // The double is rounded, not twice the rounded number: 5, not 4.
+                      ValueCase{"double_rounded", u"2.5", u"5", 5, {}},
                       ValueCase{"blanks_around", u" 7 ", u"14", 14, {}},
                       ValueCase{"negative_rounds_to_zero", u"-0.2", u"-0.4", 0, {}},
                       // A negative limit is refused; the one in force stays.

@@ -62,7 +62,8 @@ const std::vector<Text>& ordinary_texts() {
                                           u"-5",       u"16383",
                                           u"1.25",     u" ",
                                           u"x",        u"\r",
-                                          u"ab\rcd",   u"abcdefghijklmnopqrst"};
+                                          u"ab\rcd",   u"abcdefghijklmnopqrst",
+                                          u"MaFbPcEd"};
   return texts;
 }
 

@@ -32,6 +32,10 @@ FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 FORMS_TEST_PACKAGES+=(lintian)
 # The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
 FORMS_TEST_PACKAGES+=(dpkg-dev file)
+# systemd-analyze verifies and scores the packaged unit and systemctl --root enables it in the
+# install test's throwaway root (systemd need not run); the maintainer scripts call
+# deb-systemd-helper.
+FORMS_TEST_PACKAGES+=(systemd init-system-helpers)
 # ./test reads ctest's report for the tests that did not run.
 FORMS_TEST_PACKAGES+=(python3)
 # The browser tests: Chromium, driven from node by playwright-core (from npm, see

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <array>
 #include <limits>
 #include <type_traits>
@@ -125,6 +126,44 @@ constexpr std::array rows{
         .repeatable = false,
         .apply = [](Options& options,
                     const QString& value) { return number(options.spare, value, 0); },
+    },
+    OptionRow{
+        .name = "grace",
+        .value = "SEGUNDOS",
+        .value_en = "SECONDS",
+        .default_value = "120",
+        .help = "Segundos que una sesión espera a que vuelva su página tras perder la conexión "
+                "(un corte de la red, una recarga); 0 la cierra al momento; hasta 86400.",
+        .doc = "how long a session waits for its page to come back after its WebSocket is gone "
+               "(a dropped connection, a reload); 0 ends it at once; 86400 at most",
+        .repeatable = false,
+        .apply =
+            [](Options& options, const QString& value) {
+              // A day is far past any dropped connection, and keeps a timer's milliseconds in
+              // range.
+              return number(options.grace_seconds, value, 0) &&
+                     options.grace_seconds <= 24 * 60 * 60;
+            },
+    },
+    OptionRow{
+        .name = "node",
+        .value = "NOMBRE",
+        .value_en = "ID",
+        .default_value = "n0",
+        .help = "El nombre de este servidor en las fichas de sus sesiones, de 1 a 32 minúsculas, "
+                "cifras o guiones: por él un proxy ante varios servidores lleva cada reconexión "
+                "al que tiene su sesión.",
+        .doc = "this server's name in its sessions' tokens (`[a-z0-9-]`, 1 to 32), by which a "
+               "proxy in front of several servers routes a resume to the one that holds the "
+               "session",
+        .repeatable = false,
+        .apply =
+            [](Options& options, const QString& value) {
+              static const QRegularExpression valid(QStringLiteral("^[a-z0-9-]{1,32}$"));
+              if (!valid.match(value).hasMatch()) return false;
+              options.node = value;
+              return true;
+            },
     },
     OptionRow{
         .name = "session",

@@ -10,9 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -21,8 +24,14 @@ namespace forms::web {
 
 namespace {
 
+// The field that names a message's type, on both sides of the server.
+constexpr char kType[] = "type";
 // Actions a page may send; the session checks the rest of each message.
 const QSet<QString> kActions = {"edit", "undo", "drop", "press", "focus", "tab", "close"};
+// What a session may write; anything else ends it.
+const QSet<QString> kSessionMessages = {"form", "update", "box", "end", "resumed"};
+// How long a session may take to answer its opening or a resume.
+constexpr int kAnswerTimeout = 10000;  // ms
 
 // A page types, clicks and pastes; a burst beyond this, or a steady stream beyond the rate, is
 // no person at a keyboard.
@@ -123,33 +132,20 @@ QString seconds_since(const QElapsedTimer& timer) {
 
 }  // namespace
 
-Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProcess* process,
-             const QString& program)
+Relay::Relay(Server& server, int id, QProcess* process, QString program, QByteArray token,
+             QHostAddress client)
     : server_(server),
       id_(id),
-      program_(program),
-      client_(plain(socket->peerAddress())),
-      socket_(std::move(socket)),
+      program_(std::move(program)),
+      token_(std::move(token)),
+      client_(std::move(client)),
       process_(process),
       tokens_(kBurst) {
   age_.start();
-  bucket_clock_.start();
   process_->setParent(this);
-  // Each update is one small frame the page waits for: sent at once, not held back by Nagle's
-  // algorithm for the acknowledgement of the one before.
-  if (auto* tcp = socket_->findChild<QTcpSocket*>())
-    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(server.options().max_message));
-  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(server.options().max_message));
-  connect(socket_.get(), &QWebSocket::textMessageReceived, this, &Relay::from_page);
-  connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
-    end(QStringLiteral("La página envió un mensaje que no se entiende."),
-        QStringLiteral("mensaje binario"), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
-  });
-  connect(socket_.get(), &QWebSocket::disconnected, this, &Relay::page_closed);
   connect(process_, &QProcess::readyReadStandardOutput, this, &Relay::from_session);
   // Queued: a process that fails to start says so inside whatever call first looks at it, even
-  // here in the constructor, and the relay must be whole and listed before it ends.
+  // in attach(), and the relay must be whole and listed before it ends.
   connect(process_, &QProcess::finished, this, &Relay::session_finished, Qt::QueuedConnection);
   connect(
       process_, &QProcess::errorOccurred, this,
@@ -163,17 +159,18 @@ Relay::Relay(Server& server, int id, std::unique_ptr<QWebSocket> socket, QProces
     end(QStringLiteral("La sesión se cerró por inactividad."), QStringLiteral("inactividad"),
         QWebSocketProtocol::CloseCodeGoingAway);
   });
-  idle_.start();
-  QJsonObject open{{"type", "open"}, {"program", program}};
-  process_->write(QJsonDocument(open).toJson(QJsonDocument::Compact) + '\n');
-  // Written now, not when the event loop next looks: the page waits for the answer.
-  process_->waitForBytesWritten(0);
-  server_.log(QStringLiteral("sesión %1 empieza: %2 desde %3, proceso %4")
-                  .arg(id_)
-                  .arg(program_, client_.toString())
-                  .arg(process_->processId()));
-  // The session may have written its form already, before this relay listened.
-  from_session();
+  grace_.setSingleShot(true);
+  grace_.setInterval(server.options().grace_seconds * 1000);
+  connect(&grace_, &QTimer::timeout, this, [this] {
+    end(QString(), QStringLiteral("la página no volvió"), QWebSocketProtocol::CloseCodeNormal);
+  });
+  answer_.setSingleShot(true);
+  answer_.setInterval(kAnswerTimeout);
+  connect(&answer_, &QTimer::timeout, this, [this] {
+    end(QStringLiteral("La sesión no responde."), QStringLiteral("la sesión no responde"),
+        QWebSocketProtocol::CloseCodeBadOperation);
+    if (process_) process_->kill();
+  });
 }
 
 Relay::~Relay() {
@@ -183,6 +180,87 @@ Relay::~Relay() {
     process_->kill();
     process_->waitForFinished(1000);
   }
+}
+
+bool Relay::holds(const QString& program, const QByteArray& token) const {
+  if (program != program_ || token.size() != token_.size()) return false;
+  // Every byte compared, whatever the first difference: the time says nothing of the token.
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < token.size(); ++i)
+    difference |= static_cast<unsigned char>(token[i] ^ token_[i]);
+  return difference == 0;
+}
+
+QString Relay::label() const {
+  return QStringLiteral("sesión %1").arg(id_);
+}
+
+QString Relay::token_prefix() const {
+  // Never the whole token: its node and first eight digits tell sessions apart in a log.
+  return QString::fromLatin1(token_.left(token_.indexOf('.') + 9)) + QStringLiteral("…");
+}
+
+void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
+  if (ended_) return;
+  if (socket_) {
+    // Taken over by another tab: the older one is told, and lets go.
+    socket_->disconnect(this);
+    send_to_page({{kType, "end"},
+                  {"reason", QStringLiteral("La sesión se abrió en otra pestaña.")},
+                  {"resumable", false}});
+    socket_->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("otra pestaña"));
+    server_.retire(std::move(socket_));
+  }
+  socket_ = std::move(socket);
+  grace_.stop();
+  tokens_ = kBurst;
+  bucket_clock_.start();
+  // Each update is one small frame the page waits for: sent at once, not held back by Nagle's
+  // algorithm for the acknowledgement of the one before.
+  if (auto* tcp = socket_->findChild<QTcpSocket*>())
+    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(server_.options().max_message));
+  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(server_.options().max_message));
+  connect(socket_.get(), &QWebSocket::textMessageReceived, this, &Relay::from_page);
+  connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
+    end(QStringLiteral("La página envió un mensaje que no se entiende."),
+        QStringLiteral("mensaje binario"), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+  });
+  connect(socket_.get(), &QWebSocket::disconnected, this, &Relay::page_closed);
+  idle_.start();
+  send_to_page({{kType, "session"},
+                {"token", QString::fromLatin1(token_)},
+                {"grace", server_.options().grace_seconds}});
+  answer_.start();
+  if (resume) {
+    awaiting_resume_ = true;
+    write_to_session(QJsonDocument(QJsonObject{{kType, "resume"}}).toJson(QJsonDocument::Compact));
+    server_.log(QStringLiteral("%1 se retoma desde %2, ficha %3")
+                    .arg(label(), plain(socket_->peerAddress()).toString(), token_prefix()));
+    return;
+  }
+  opened_ = true;
+  write_to_session(QJsonDocument(QJsonObject{{kType, "open"}, {"program", program_}})
+                       .toJson(QJsonDocument::Compact));
+  server_.log(QStringLiteral("%1 empieza: %2 desde %3, proceso %4, ficha %5")
+                  .arg(label(), program_, client_.toString())
+                  .arg(process_->processId())
+                  .arg(token_prefix()));
+  // The session may have written its form already, before this relay listened.
+  from_session();
+}
+
+void Relay::write_to_session(const QByteArray& line) {
+  if (process_ == nullptr) return;
+  process_->write(line + '\n');
+  // Written now, not when the event loop next looks: the page waits for the answer.
+  process_->waitForBytesWritten(0);
+}
+
+void Relay::send_to_page(const QJsonObject& message) {
+  if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+    socket_->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void Relay::from_page(const QString& message) {
@@ -203,7 +281,14 @@ void Relay::from_page(const QString& message) {
         QStringLiteral("mensaje mal formado"), QWebSocketProtocol::CloseCodeProtocolError);
     return;
   }
-  if (!kActions.contains(document.object().value(QLatin1String("type")).toString())) {
+  const QString type = document.object().value(QLatin1String(kType)).toString();
+  if (type == QLatin1String("quit")) {
+    // "Empezar de nuevo": this session is not wanted again.
+    end(QString(), QStringLiteral("la página empieza de nuevo"),
+        QWebSocketProtocol::CloseCodeNormal);
+    return;
+  }
+  if (!kActions.contains(type)) {
     end(QStringLiteral("La página envió un mensaje desconocido."),
         QStringLiteral("mensaje desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
     return;
@@ -215,44 +300,60 @@ void Relay::from_page(const QString& message) {
   }
   idle_.start();
   // Written again in one line: the session reads one message a line.
-  process_->write(document.toJson(QJsonDocument::Compact) + '\n');
-  process_->waitForBytesWritten(0);
+  write_to_session(document.toJson(QJsonDocument::Compact));
 }
 
 void Relay::from_session() {
   if (process_ == nullptr) return;
   output_.append(process_->readAllStandardOutput());
   qsizetype start = 0;
-  for (qsizetype end_of_line = output_.indexOf('\n'); end_of_line >= 0;
+  for (qsizetype end_of_line = output_.indexOf('\n'); end_of_line >= 0 && !ended_;
        end_of_line = output_.indexOf('\n', start)) {
     const QByteArray line = output_.mid(start, end_of_line - start);
     start = end_of_line + 1;
-    // The session ends itself over a message that broke the protocol. Its keys come sorted, so
-    // the type is not first; within a string the quotes would be escaped.
-    if (line.contains("\"type\":\"end\"")) {
-      const QJsonObject message = QJsonDocument::fromJson(line).object();
-      if (message.value(QLatin1String("type")).toString() == QLatin1String("end") &&
-          cause_.isEmpty()) {
-        cause_ = message.value(QLatin1String("reason")).toString();
-      }
-    }
-    if (!ended_ && socket_) {
-      if (socket_->bytesToWrite() > kMaxBacklog) {
-        end(QStringLiteral("La página no recibe lo que envía la sesión."),
-            QStringLiteral("página saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
-        break;
-      }
-      socket_->sendTextMessage(QString::fromUtf8(line));
-    }
+    from_session_line(line);
   }
   output_.remove(0, start);
-  if (output_.size() > kMaxBacklog) {
+  if (!ended_ && output_.size() > kMaxBacklog) {
     end(QStringLiteral("La sesión envió un mensaje demasiado grande."),
         QStringLiteral("mensaje de la sesión demasiado grande"),
         QWebSocketProtocol::CloseCodeTooMuchData);
-    output_.clear();
   }
+  if (ended_) output_.clear();
   if (socket_) socket_->flush();
+}
+
+void Relay::from_session_line(const QByteArray& line) {
+  // Only what a session of ours writes reaches a page.
+  const QJsonObject message = QJsonDocument::fromJson(line).object();
+  const QString type = message.value(QLatin1String(kType)).toString();
+  if (!kSessionMessages.contains(type)) {
+    end(QStringLiteral("La sesión terminó de forma inesperada."),
+        QStringLiteral("la sesión escribió algo que no se entiende"),
+        QWebSocketProtocol::CloseCodeBadOperation);
+    if (process_) process_->kill();
+    return;
+  }
+  if (type == QLatin1String("end")) {
+    // The session ends itself over a message that broke the protocol; the page is told once,
+    // when the process is gone.
+    session_reason_ = message.value(QLatin1String("reason")).toString();
+    return;
+  }
+  if (awaiting_resume_) {
+    if (type != QLatin1String("resumed")) return;
+    awaiting_resume_ = false;
+  }
+  if (type == QLatin1String("form") || type == QLatin1String("resumed")) answer_.stop();
+  if (socket_ == nullptr) return;
+  if (socket_->bytesToWrite() > kMaxBacklog) {
+    end(QStringLiteral("La página no recibe lo que envía la sesión."),
+        QStringLiteral("página saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
+    return;
+  }
+  // A page that is shown something new is in use, even with nobody typing: a running timer.
+  idle_.start();
+  socket_->sendTextMessage(QString::fromUtf8(line));
 }
 
 void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol::CloseCode code) {
@@ -260,10 +361,10 @@ void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol:
   ended_ = true;
   if (cause_.isEmpty()) cause_ = cause;
   idle_.stop();
+  grace_.stop();
+  answer_.stop();
   if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
-    socket_->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "end"}, {"reason", reason}})
-                              .toJson(QJsonDocument::Compact)));
+    if (!reason.isEmpty()) send_to_page({{kType, "end"}, {"reason", reason}, {"resumable", false}});
     // The reason in a close frame is limited to 123 bytes.
     socket_->close(code, cause.left(40));
   }
@@ -277,9 +378,8 @@ void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol:
 }
 
 void Relay::start_failed() {
-  server_.log(QStringLiteral("sesión %1: no se pudo iniciar el proceso: %2")
-                  .arg(id_)
-                  .arg(process_ ? process_->errorString() : QString()));
+  server_.log(QStringLiteral("%1: no se pudo iniciar el proceso: %2")
+                  .arg(label(), process_ ? process_->errorString() : QString()));
   end(QStringLiteral("El servidor no puede abrir la sesión ahora. Inténtelo más tarde."),
       QStringLiteral("el proceso de la sesión no se pudo iniciar"), kTryAgainLater);
   session_finished(-1, QProcess::CrashExit);
@@ -289,33 +389,43 @@ void Relay::session_finished(int status, QProcess::ExitStatus how) {
   if (process_ == nullptr) return;
   from_session();
   if (!ended_) {
-    if (how == QProcess::CrashExit || status != 2) {
+    if (how == QProcess::NormalExit && status == 2 && !session_reason_.isEmpty()) {
+      // The session ended itself over a message that broke the protocol.
+      cause_ = session_reason_;
+      end(session_reason_, QStringLiteral("mensaje no válido"),
+          QWebSocketProtocol::CloseCodePolicyViolated);
+    } else {
       cause_ = how == QProcess::CrashExit
                    ? QStringLiteral("el proceso de la sesión terminó de golpe")
                    : QStringLiteral("el proceso de la sesión terminó");
-      end(QStringLiteral("La sesión terminó de forma inesperada. Recargue la página para empezar "
-                         "de nuevo."),
-          cause_, QWebSocketProtocol::CloseCodeBadOperation);
-    } else {
-      // The session ended itself over a message that broke the protocol; the page has its reason.
-      end(cause_, QStringLiteral("mensaje no válido"), QWebSocketProtocol::CloseCodePolicyViolated);
+      end(QStringLiteral("La sesión terminó de forma inesperada."), cause_,
+          QWebSocketProtocol::CloseCodeBadOperation);
     }
   }
-  server_.log(QStringLiteral("sesión %1 termina: %2 tras %3 s: %4")
-                  .arg(id_)
-                  .arg(program_, seconds_since(age_), cause_));
+  server_.log(QStringLiteral("%1 termina: %2 tras %3 s: %4")
+                  .arg(label(), program_, seconds_since(age_), cause_));
   process_->deleteLater();
   process_ = nullptr;
   server_.forget(this);
 }
 
 void Relay::page_closed() {
-  if (ended_) return;
+  if (ended_ || socket_ == nullptr) return;
   // The socket closes itself on a message over the cap.
-  const bool too_big = socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
-  end(QString(),
-      too_big ? QStringLiteral("mensaje demasiado grande") : QStringLiteral("página cerrada"),
-      QWebSocketProtocol::CloseCodeNormal);
+  if (socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+    end(QString(), QStringLiteral("mensaje demasiado grande"), QWebSocketProtocol::CloseCodeNormal);
+    return;
+  }
+  socket_->disconnect(this);
+  server_.retire(std::move(socket_));
+  idle_.stop();
+  if (server_.options().grace_seconds == 0) {
+    end(QString(), QStringLiteral("página cerrada"), QWebSocketProtocol::CloseCodeNormal);
+    return;
+  }
+  // Its page may come back: a dropped connection, a reload.
+  grace_.start();
+  server_.log(label() + QStringLiteral(": página desconectada"));
 }
 
 Server::Server(Options options, std::span<const Page> pages)
@@ -494,69 +604,114 @@ QProcess* Server::take_spare() {
   return spawn();
 }
 
+void Server::refuse(std::unique_ptr<QWebSocket> socket, const QString& name, const QString& reason,
+                    const QString& cause, QWebSocketProtocol::CloseCode code) {
+  log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
+          .arg(name.left(32), plain(socket->peerAddress()).toString(), cause));
+  socket->sendTextMessage(QString::fromUtf8(
+      QJsonDocument(QJsonObject{{kType, "end"}, {"reason", reason}, {"resumable", false}})
+          .toJson(QJsonDocument::Compact)));
+  socket->close(code, cause.left(40));
+  retire(std::move(socket));
+}
+
+void Server::retire(std::unique_ptr<QWebSocket> socket) {
+  QWebSocket* s = socket.release();
+  s->setParent(this);
+  if (s->state() == QAbstractSocket::UnconnectedState) {
+    s->deleteLater();
+    return;
+  }
+  connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+  QTimer::singleShot(5000, s, &QObject::deleteLater);
+}
+
+QByteArray Server::new_token() const {
+  // 128 bits from the system's cryptographic source.
+  std::array<quint32, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  const QByteArray bytes(reinterpret_cast<const char*>(words.data()),
+                         static_cast<qsizetype>(words.size() * sizeof(quint32)));
+  return options_.node.toLatin1() + '.' + bytes.toHex();
+}
+
 void Server::accept() {
   while (http_.hasPendingWebSocketConnections()) {
     std::unique_ptr<QWebSocket> socket = http_.nextPendingWebSocketConnection();
     // The handshake's answer is on its way before anything slower happens here.
     socket->flush();
-    const QHostAddress client = plain(socket->peerAddress());
-    const QString path = socket->requestUrl().path();
+    const QUrl url = socket->requestUrl();
+    const QString path = url.path();
     const QString name = path.startsWith(QLatin1String("/ws/")) ? path.mid(4) : QString();
-    const auto refuse = [this, &socket, &client, &name](const QString& reason, const QString& cause,
-                                                        QWebSocketProtocol::CloseCode code) {
-      log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
-              .arg(name.left(32), client.toString(), cause));
-      socket->sendTextMessage(
-          QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "end"}, {"reason", reason}})
-                                .toJson(QJsonDocument::Compact)));
-      socket->close(code, cause);
-      // Deleted once the close is sent.
-      QWebSocket* s = socket.release();
-      s->setParent(this);
-      connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-      QTimer::singleShot(5000, s, &QObject::deleteLater);
-    };
     if (!origin_allowed(socket->origin())) {
       // Nothing is sent to a page of another site: close at once.
       log(QStringLiteral("sesión rechazada: %1 desde %2: origen no permitido %3")
-              .arg(name.left(32), client.toString(), socket->origin().left(100)));
+              .arg(name.left(32), plain(socket->peerAddress()).toString(),
+                   socket->origin().left(100)));
       socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                     QStringLiteral("origen no permitido"));
-      QWebSocket* s = socket.release();
-      s->setParent(this);
-      connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-      QTimer::singleShot(5000, s, &QObject::deleteLater);
+      retire(std::move(socket));
       continue;
     }
     if (page(name) == nullptr) {
-      refuse(QStringLiteral("No existe el programa."), QStringLiteral("programa desconocido"),
-             QWebSocketProtocol::CloseCodePolicyViolated);
+      refuse(std::move(socket), name, QStringLiteral("No existe el programa."),
+             QStringLiteral("programa desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
       continue;
     }
-    if (static_cast<int>(relays_.size()) >= options_.max_sessions) {
-      refuse(QStringLiteral("El servidor tiene ya %1 sesiones abiertas, su máximo. Inténtelo más "
-                            "tarde.")
-                 .arg(options_.max_sessions),
-             QStringLiteral("máximo de sesiones"), kTryAgainLater);
-      continue;
+    const QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("resume"))) {
+      resume_session(std::move(socket), name,
+                     query.queryItemValue(QStringLiteral("resume")).toLatin1());
+    } else {
+      open_host(std::move(socket), name);
     }
-    const auto from_client =
-        std::count_if(relays_.begin(), relays_.end(),
-                      [&client](const auto& r) { return r.first->client() == client; });
-    if (from_client >= options_.max_per_client) {
-      refuse(QStringLiteral("Este equipo tiene ya %1 sesiones abiertas, su máximo. Cierre alguna "
-                            "página e inténtelo de nuevo.")
-                 .arg(options_.max_per_client),
-             QStringLiteral("máximo de sesiones del cliente"), kTryAgainLater);
-      continue;
-    }
-    QProcess* process = take_spare();
-    auto relay = std::make_unique<Relay>(*this, next_id_++, std::move(socket), process, name);
-    Relay* key = relay.get();
-    relays_.emplace(key, std::move(relay));
   }
   // Started once the new pages have their forms: a fork is the slowest step here.
   QTimer::singleShot(kRefillDelay, this, &Server::refill);
+}
+
+void Server::resume_session(std::unique_ptr<QWebSocket> socket, const QString& name,
+                            const QByteArray& token) {
+  // Every session looked at, each compared in full: neither the time nor the order of the
+  // sessions tells how near a guess came.
+  Relay* found = nullptr;
+  for (const auto& [relay, owned] : relays_) {
+    if (relay->holds(name, token)) found = relay;
+  }
+  if (found == nullptr) {
+    refuse(std::move(socket), name, QStringLiteral("La sesión ya terminó."),
+           QStringLiteral("sesión que no se puede retomar"), QWebSocketProtocol::CloseCodeNormal);
+    return;
+  }
+  found->attach(std::move(socket), true);
+}
+
+void Server::open_host(std::unique_ptr<QWebSocket> socket, const QString& name) {
+  const QHostAddress client = plain(socket->peerAddress());
+  if (static_cast<int>(relays_.size()) >= options_.max_sessions) {
+    refuse(std::move(socket), name,
+           QStringLiteral("El servidor tiene ya %1 sesiones abiertas, su máximo. Inténtelo más "
+                          "tarde.")
+               .arg(options_.max_sessions),
+           QStringLiteral("máximo de sesiones"), kTryAgainLater);
+    return;
+  }
+  const auto from_client = std::count_if(relays_.begin(), relays_.end(), [&client](const auto& r) {
+    return r.first->client() == client;
+  });
+  if (from_client >= options_.max_per_client) {
+    refuse(std::move(socket), name,
+           QStringLiteral("Este equipo tiene ya %1 sesiones abiertas, su máximo. Cierre alguna "
+                          "página e inténtelo de nuevo.")
+               .arg(options_.max_per_client),
+           QStringLiteral("máximo de sesiones del cliente"), kTryAgainLater);
+    return;
+  }
+  QProcess* process = take_spare();
+  auto relay = std::make_unique<Relay>(*this, next_id_++, process, name, new_token(), client);
+  Relay* key = relay.get();
+  relays_.emplace(key, std::move(relay));
+  key->attach(std::move(socket), false);
 }
 
 void Server::forget(Relay* relay) {

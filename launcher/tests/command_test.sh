@@ -68,7 +68,11 @@ pid=$!
 sleep 1
 if kill -0 $pid 2>/dev/null; then
   [ "$(readlink /proc/$pid/exe)" = "$(readlink -f "$bin/dos")" ] || fail "'ejercicios dos' runs $(readlink /proc/$pid/exe)"
-  tr '\0' ' ' </proc/$pid/cmdline | grep -q ' -platform offscreen $' || fail "'ejercicios dos' lost its arguments"
+  # The whole command line: the program, then exactly the arguments after the name.
+  mapfile -d '' argv </proc/$pid/cmdline
+  { [ "${#argv[@]}" -eq 3 ] && [ "${argv[0]##*/}" = dos ] && [ "${argv[1]}" = -platform ] &&
+    [ "${argv[2]}" = offscreen ]; } ||
+    fail "'ejercicios dos -platform offscreen' runs as: $(tr '\0' ' ' </proc/$pid/cmdline)"
   kill $pid
 else
   fail "'ejercicios dos' ended at start"

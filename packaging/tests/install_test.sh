@@ -35,8 +35,10 @@ same bin "$(printf '%s\n' "${commands[@]}")"
 same share/man/man1 "$(printf '%s.1.gz\n' "${commands[@]}")"
 same libexec/ejercicios "$(printf '%s\n' "$@")"
 # The licence and changelog (beside what else the package documents).
-for doc in copyright changelog.gz; do
-  [ -f "$root/share/doc/ejercicios/$doc" ] || { echo "FAIL: no share/doc/ejercicios/$doc"; status=1; }
+for package in "${commands[@]}"; do
+  for doc in copyright changelog.gz; do
+    [ -f "$root/share/doc/$package/$doc" ] || { echo "FAIL: no share/doc/$package/$doc"; status=1; }
+  done
 done
 same share/applications "$(for n in "${entries[@]}"; do echo "$(id_of "$n").desktop"; done)"
 same share/icons/hicolor/scalable/apps "$(for n in "${entries[@]}"; do echo "$(id_of "$n").svg"; done)"
@@ -60,9 +62,10 @@ for n in "${entries[@]}"; do
     status=1
   fi
 done
-# The AppStream file provides the commands in PATH, and no program of libexec.
+# The AppStream file, of the desktop package, provides its command, and no program of libexec
+# nor the server of the other package.
 provided=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$root/share/metainfo/$suite_id.metainfo.xml" | sort)
-if [ "$provided" != "$(printf '%s\n' "${commands[@]}" | sort)" ]; then
+if [ "$provided" != ejercicios ]; then
   echo "FAIL: the AppStream file provides: $provided"
   status=1
 fi
@@ -70,6 +73,18 @@ if ! grep -q "<launchable type=\"desktop-id\">$suite_id.desktop</launchable>" \
   "$root/share/metainfo/$suite_id.metainfo.xml"; then
   echo "FAIL: the AppStream file does not launch $suite_id.desktop"
   status=1
+fi
+
+# A completion for each command where bash-completion looks.
+same share/bash-completion/completions "$(printf '%s\n' "${commands[@]}")"
+# The unit, written for the prefix installed into, runs the installed server and points at its
+# installed documentation.
+unit=$root/lib/systemd/system/ejercicios-web.service
+if [[ " ${commands[*]} " == *" ejercicios-web "* ]]; then
+  grep -qx "ExecStart=$root/bin/ejercicios-web --listen 127.0.0.1:8080" "$unit" ||
+    { echo "FAIL: the unit's ExecStart: $(grep ExecStart "$unit")"; status=1; }
+  doc=$(sed -n 's|^Documentation=.*file://\([^ ]*\).*|\1|p' "$unit")
+  [ -f "$doc" ] || { echo "FAIL: the unit's documentation $doc is not installed"; status=1; }
 fi
 
 # The installed command finds the programs under libexec: with no display, the one it opens

@@ -100,7 +100,26 @@ EditResult fit_edit(const Text& current, const Proposal& proposal, bool multi_li
       from += db;
     }
   };
-  if (proposal.caret) {
+  // The host's range, widened to whole line breaks and characters, where the parts around it
+  // stand in the proposal as they stood.
+  const auto around = [&](const Proposal::Range& range) {
+    std::size_t low = std::min(range.from, m);
+    std::size_t high = std::clamp(range.to, low, m);
+    if (low > 0 && low < m && current[low - 1] == kCr && current[low] == kLf) --low;
+    if (low > 0 && low < m && is_low_surrogate(current[low])) --low;
+    if (high > 0 && high < m && current[high - 1] == kCr && current[high] == kLf) ++high;
+    if (high > 0 && high < m && is_low_surrogate(current[high])) ++high;
+    grow_prefix(low, n);
+    grow_suffix(high, from);
+    if (head == low && tail_at == high) return true;
+    head = from = 0;
+    tail_at = m;
+    to = n;
+    return false;
+  };
+  if (proposal.replaced && around(*proposal.replaced)) {
+    // The kept parts are the host's.
+  } else if (proposal.caret) {
     grow_suffix(0, caret);
     grow_prefix(tail_at, to);
   } else {

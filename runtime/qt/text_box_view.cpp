@@ -53,6 +53,15 @@ int shown_position(const Text& text, std::size_t position) {
   return out;
 }
 
+// Where `shown`, a position in shown_multi_line(text), stands in the model's text.
+std::size_t model_position_of(const Text& text, qsizetype shown) {
+  std::size_t i = 0;
+  for (qsizetype out = 0; i < text.size() && out < shown; ++i, ++out) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return i;
+}
+
 // What a widget holding `have` inserts over [from, to) so that it shows `want`, the text the
 // model lets stand, with its own text around the insertion kept. Nothing where `want` does not
 // read so (a move the model refused): the whole text goes in, and the edit puts the widget back.
@@ -131,8 +140,9 @@ class Edits {
   // Whether the first answer during this event took the edit whole: a drop moves only then.
   bool took_whole() const { return now_.whole.value_or(true); }
 
-  EditResult preview(const Text& text, std::size_t caret) {
-    EditResult result = host_.form().preview_edit(box_, {text, now_.origin, caret});
+  EditResult preview(const Text& text, std::size_t caret,
+                     std::optional<Proposal::Range> replaced = std::nullopt) {
+    EditResult result = host_.form().preview_edit(box_, {text, now_.origin, caret, replaced});
     if (!now_.whole) now_.whole = result.whole;
     return result;
   }
@@ -279,9 +289,13 @@ class BoxEdit : public Base, public TextBoxWidget {
   // takes it: a long paste into a box with little room is never laid out whole. Nothing where
   // nothing of it stands (a full box, a box refusing edits): the widget stays as it is.
   std::optional<QString> fitted(const QString& have, qsizetype from, qsizetype to, QString text) {
-    const EditResult result =
-        edits_.preview(strings::from_qstring(have.left(from) + text + have.mid(to)),
-                       static_cast<std::size_t>(from + text.size()));
+    // The selection it replaces, in the model's text: a paste that begins as the selection did
+    // still brings all of itself in.
+    const Text& stands = edits_.box().text();
+    const EditResult result = edits_.preview(
+        strings::from_qstring(have.left(from) + text + have.mid(to)),
+        static_cast<std::size_t>(from + text.size()),
+        Proposal::Range{Box::model_position(stands, from), Box::model_position(stands, to)});
     if (result.whole) return text;
     std::optional<QString> piece = standing_piece(have, from, to, box().shown(result.text));
     if (!piece) return text;
@@ -357,6 +371,9 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
 
  private:
   static QString shown(const Text& text) { return shown_multi_line(text); }
+  static std::size_t model_position(const Text& text, qsizetype shown) {
+    return model_position_of(text, shown);
+  }
 
   // The document's own text: toPlainText() would turn separators into LF and a no-break space
   // into a plain one. A paragraph break is one LF.
@@ -479,6 +496,9 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
 
  private:
   static QString shown(const Text& text) { return strings::to_qstring(text); }
+  static std::size_t model_position(const Text&, qsizetype shown) {
+    return static_cast<std::size_t>(shown);
+  }
   QString held() const { return text(); }
   void replace(const QString& want) { setText(want); }
 

@@ -244,6 +244,7 @@ struct EditCase {
   Text expected;
   bool whole;
   bool beep;
+  std::optional<Proposal::Range> replaced{};  // what the host says the edit replaced
 };
 
 TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
@@ -305,14 +306,14 @@ TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
        u"FGHIJABCDEKLMNOPQRST",
        true,
        false},
-      {"a move into a full box",
-       full,
-       full + u"XYZ",
+      {"a move into a box with room for part of it",
+       full.substr(0, 18),
+       full.substr(0, 18) + u"XYZ",
        {},
        DroppedMove,
        false,
        20,
-       full,
+       full.substr(0, 18),
        false,
        true},
       {"a copy into a full box",
@@ -377,6 +378,41 @@ TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
        u"a777b",
        false,
        false},
+      // Past a lowered limit the paste is all that came in, though it begins as the box did.
+      {"a select-all paste over a lowered limit",
+       full,
+       full + u"UVW",
+       {23},
+       Pasted,
+       false,
+       4,
+       u"ABCD",
+       false,
+       false,
+       Proposal::Range{0, 20}},
+      {"a select-all paste over a line break",
+       u"ab\r\ncdef",
+       u"ab\ncdef",
+       {7},
+       Pasted,
+       true,
+       4,
+       u"ab\r\n",
+       false,
+       false,
+       Proposal::Range{0, 8}},
+      // A range the proposal does not bear out: the texts are compared.
+      {"a range the text belies",
+       u"abc",
+       u"abcd",
+       {},
+       Typed,
+       false,
+       4,
+       u"abcd",
+       true,
+       false,
+       Proposal::Range{1, 1}},
       {"a program's own line break stays",
        u"a\nb",
        u"a\nbc",
@@ -390,8 +426,8 @@ TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const EditResult r =
-        fit_edit(c.current, {c.proposed, c.origin, c.caret}, c.multi_line, c.max_length);
+    const EditResult r = fit_edit(c.current, {c.proposed, c.origin, c.caret, c.replaced},
+                                  c.multi_line, c.max_length);
     EXPECT_EQ(to_utf8(r.text), to_utf8(c.expected));
     EXPECT_EQ(r.whole, c.whole);
     EXPECT_EQ(r.beep, c.beep);

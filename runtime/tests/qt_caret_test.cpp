@@ -94,6 +94,23 @@ class QtCaretTest : public QObject {
     QVERIFY2(wake_ups.over(300ms) >= 3, "a key does not set the caret blinking again");
   }
 
+  // The caret as run_program makes it: the desktop's blink, steady 10 s after the last key.
+  void the_programs_caret_rests_ten_seconds_after_the_last_key() {
+    qt::Window shown(boxes_table(), [](Form&) { return nullptr; });
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.window()));
+    QWidget* edit = shown.widget("txtUna");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    const qt::CaretBlink caret;
+    QVERIFY(caret.blinking());
+    // Qt's coarse timers may fire up to 5 % early: steady after 9 s, and by 12 s.
+    QTest::keyClick(edit, Qt::Key_A);
+    QTest::qWait(9000);
+    QVERIFY2(caret.blinking(), "the caret rests before 10 s");
+    QTRY_VERIFY_WITH_TIMEOUT(!caret.blinking(), 3000);
+  }
+
   void a_desktop_that_wants_no_blinking_gets_none() {
     qt::Window shown(boxes_table(), [](Form&) { return nullptr; });
     shown.show();

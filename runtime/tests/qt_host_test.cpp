@@ -377,6 +377,57 @@ class QtHostTest : public QObject {
       t.form->text_box("txtDos").set_max_length(0);
       QTest::keySequence(t.widget<QWidget>("txtDos"), QKeySequence::Redo);
     }) << "abcdefghij" << 3;
+    // A select-all paste over a box past a lowered limit: all of the clipboard's text came in,
+    // also where it begins with the box's own. Undos past the limit are refused and leave the
+    // history as it was: a later undo back to four characters stands.
+    QTest::addRow("a select-all paste over a lowered limit") << "txtDos" << Act([](QtHostTest& t) {
+      auto* dos = t.widget<QWidget>("txtDos");
+      TextBox& box = t.form->text_box("txtDos");
+      box.set_max_length(0);
+      t.type("txtDos", "abcdefghij");
+      QTest::keySequence(dos, QKeySequence::SelectAll);
+      QTest::keySequence(dos, QKeySequence::Copy);
+      box.set_max_length(4);
+      QTest::keySequence(dos, QKeySequence::SelectAll);
+      QTest::keySequence(dos, QKeySequence::Paste);
+      QCOMPARE(t.shown_text("txtDos"), QStringLiteral("abcd"));
+      box.set_max_length(0);
+      t.type("txtDos", "efghij");
+      box.set_max_length(4);
+      QApplication::clipboard()->setText(QStringLiteral("abcdefghijklm"));
+      QTest::keySequence(dos, QKeySequence::SelectAll);
+      QTest::keySequence(dos, QKeySequence::Paste);
+      QCOMPARE(t.shown_text("txtDos"), QStringLiteral("abcd"));
+      for (int i = 0; i < 2; ++i) {
+        QTest::keySequence(dos, QKeySequence::Undo);
+        QCOMPARE(t.shown_text("txtDos"), QStringLiteral("abcd"));
+      }
+      QTest::keyClick(dos, Qt::Key_Backspace);
+      QCOMPARE(t.shown_text("txtDos"), QStringLiteral("abc"));
+      QTest::keySequence(dos, QKeySequence::Undo);
+    }) << "abcd" << 20;
+    QTest::addRow("a select-all paste of other letters over a lowered limit")
+        << "txtDos" << Act([](QtHostTest& t) {
+             t.form->text_box("txtDos").set_max_length(0);
+             t.type("txtDos", "abcdefghij");
+             t.form->text_box("txtDos").set_max_length(4);
+             QApplication::clipboard()->setText(QStringLiteral("zzzzzzzz"));
+             auto* dos = t.widget<QWidget>("txtDos");
+             QTest::keySequence(dos, QKeySequence::SelectAll);
+             QTest::keySequence(dos, QKeySequence::Paste);
+           })
+        << "zzzz" << 11;
+    QTest::addRow("a select-all paste over a lowered limit, one line")
+        << "txtUno" << Act([](QtHostTest& t) {
+             t.form->text_box("txtUno").set_max_length(0);
+             t.type("txtUno", "abcdef");
+             t.form->text_box("txtUno").set_max_length(3);
+             QApplication::clipboard()->setText(QStringLiteral("abcdefgh"));
+             auto* uno = t.widget<QWidget>("txtUno");
+             QTest::keySequence(uno, QKeySequence::SelectAll);
+             QTest::keySequence(uno, QKeySequence::Paste);
+           })
+        << "abc" << 7;
     QTest::addRow("undo after the program's own set") << "txtTres" << Act([](QtHostTest& t) {
       t.type("txtTres", "abc");
       t.form->text_box("txtTres").set_text(u"xyz");

@@ -111,6 +111,8 @@ class Session {
     try {
       if (!form_) {
         open(message);
+      } else if (message.value(QLatin1String("type")).toString() == QLatin1String("resume")) {
+        host_.resume();
       } else {
         host_.receive(message);
       }

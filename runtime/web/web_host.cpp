@@ -97,6 +97,7 @@ WebHost::~WebHost() {
 
 void WebHost::build(Form& form, const std::string& program) {
   form_ = &form;
+  program_ = program;
   for (Timer* model : form.timers()) {
     auto timer = std::make_unique<QTimer>();
     timer->setTimerType(Qt::PreciseTimer);
@@ -113,10 +114,15 @@ void WebHost::build(Form& form, const std::string& program) {
     if (model->running()) timer->start(model->interval());
     timers_[model] = std::move(timer);
   }
-  // In tab order, which is the table's: a frame comes before what it holds.
+  send_(form_message());
+}
+
+QJsonObject WebHost::form_message() {
+  // In tab order, which is the table's: a frame comes before what it holds. Every property as it
+  // stands now, so that the same message serves the opening and a resume.
   QJsonArray controls;
   shown_.clear();
-  for (const Control* control : form.controls()) {
+  for (const Control* control : form_->controls()) {
     const Place& place = control->place();
     const WebKind& kind = kinds_.of(*control);
     QJsonObject c{{"name", name_of(*control)},
@@ -142,13 +148,28 @@ void WebHost::build(Form& form, const std::string& program) {
   }
   pending_ = {};
   said_.clear();
-  send_({{"type", "form"},
-         {"program", QString::fromStdString(program)},
-         {"caption", strings::to_qstring(form.caption())},
-         {"width", pixels(form.table().width)},
-         {"height", pixels(form.table().height)},
-         {"controls", controls},
-         {"focus", name_or_null(form.focus())}});
+  return {{"type", "form"},
+          {"program", QString::fromStdString(program_)},
+          {"caption", strings::to_qstring(form_->caption())},
+          {"width", pixels(form_->table().width)},
+          {"height", pixels(form_->table().height)},
+          {"controls", controls},
+          {"focus", name_or_null(form_->focus())}};
+}
+
+void WebHost::resume() {
+  if (form_ == nullptr) throw ProtocolError("no hay sesión que retomar");
+  // The page comes back knowing nothing: the last action taken, the window as it stands, and
+  // the message boxes open over it, innermost last.
+  send_({{"type", "resumed"}, {"ack", ack_}});
+  send_(form_message());
+  for (const OpenMessageBox& box : message_boxes_)
+    send_(box_message(box));
+  modal_sent_ = !message_boxes_.empty();
+}
+
+QJsonObject WebHost::box_message(const OpenMessageBox& box) {
+  return {{"type", "box"}, {"box", box.id}, {"message", box.message}, {"error", box.error}};
 }
 
 void WebHost::queue(QJsonObject op) {
@@ -246,9 +267,9 @@ void WebHost::timer_changed(Timer& timer) {
 
 void WebHost::show_message_box(const QString& message, int error) {
   const int id = next_message_box_++;
-  message_boxes_.push_back(id);
+  message_boxes_.push_back({id, message, error});
   flush(true);  // the page shows the window as it is when the box opens
-  send_({{"type", "box"}, {"box", id}, {"message", message}, {"error", error}});
+  send_(box_message(message_boxes_.back()));
   wait_([this, id] { return closed_message_box_ == id; });
   message_boxes_.pop_back();
 }
@@ -285,6 +306,8 @@ void WebHost::receive(const QJsonObject& message) {
   if (!seq.isDouble() || number < 0 || number > kMaxSeq || number != std::floor(number)) {
     throw ProtocolError("falta el número de orden del mensaje");
   }
+  // An action resent after a resume that the session had already taken is taken once.
+  if (static_cast<qint64>(number) <= ack_ && ack_ > 0) return;
   ack_ = static_cast<qint64>(number);
   const QString type = message.value(QLatin1String("type")).toString();
   const TextBox* was_typing = typing_;
@@ -319,8 +342,8 @@ void WebHost::receive(const QJsonObject& message) {
     const QJsonValue id = message.value(QLatin1String("box"));
     if (!id.isDouble()) throw ProtocolError("falta el número del cuadro");
     // Only the innermost box can be closed; a late close of one already gone is ignored.
-    if (!message_boxes_.empty() && id.toDouble() == message_boxes_.back()) {
-      closed_message_box_ = message_boxes_.back();
+    if (!message_boxes_.empty() && id.toDouble() == message_boxes_.back().id) {
+      closed_message_box_ = message_boxes_.back().id;
     }
   } else {
     throw ProtocolError("mensaje desconocido: " + type.left(32).toStdString());

@@ -42,6 +42,9 @@ class WebHost final : public QObject, public Host {
 
   // Sends the whole window to the page; call once, after the program is bound and started.
   void build(Form& form, const std::string& program);
+  // The page came back after a dropped connection or a reload: sends the last action taken, the
+  // whole window as it stands and its open message boxes.
+  void resume();
   // One action from the page. Throws ProtocolError for what no page of ours sends.
   void receive(const QJsonObject& message);
   // Sends what changed since the last flush as one update; an answer to an action is sent even
@@ -62,6 +65,13 @@ class WebHost final : public QObject, public Host {
     std::vector<Text> redo;
   };
 
+  struct OpenMessageBox {
+    int id;
+    QString message;
+    int error;
+  };
+  QJsonObject form_message();
+  static QJsonObject box_message(const OpenMessageBox& box);
   Control& control_named(const QJsonObject& message, const char* field = "control") const;
   TextBox& text_box_named(const QJsonObject& message, const char* field = "control") const;
   // The user's edit of a text box, through the model: `shown` says whether the page already
@@ -95,8 +105,9 @@ class WebHost final : public QObject, public Host {
   bool focusable_dirty_ = false;
   bool modal_sent_ = false;
   std::map<const Timer*, std::unique_ptr<QTimer>> timers_;
-  std::vector<int> message_boxes_;  // open, innermost last
-  qint64 ack_ = 0;                  // the last action taken
+  std::vector<OpenMessageBox> message_boxes_;  // innermost last
+  std::string program_;
+  qint64 ack_ = 0;  // the last action taken
   int next_message_box_ = 1;
   int closed_message_box_ = 0;
 };

@@ -104,12 +104,16 @@ class Connection {
     this.answered = true;
     if (typeof message.ack === 'number') this.acknowledged(message.ack);
     if (type === 'session') {
-      // A fresh session: nothing held belongs to it.
-      this.token = typeof message.token === 'string' ? message.token : null;
+      const token = typeof message.token === 'string' ? message.token : null;
       this.grace = typeof message.grace === 'number' ? message.grace : 0;
-      this.held = [];
-      this.store();
-      this.status('open', '');
+      // The same token: a resume, answered next by `resumed`. Another: a fresh session, and
+      // nothing held belongs to it.
+      if (!token || token !== this.token) {
+        this.token = token;
+        this.held = [];
+        this.store();
+        this.status('open', '');
+      }
       return;
     }
     if (type === 'resumed') {

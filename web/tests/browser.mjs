@@ -6,8 +6,8 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { startServerBehindRelay } from './harness.mjs';
 import { runRows } from './input_table.mjs';
-import { startRelay } from './relay.mjs';
 
 const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
 const SKIP = 77;
@@ -396,7 +396,7 @@ const cases = [
     await other.close();
   }],
 
-  ['recargar la página empieza una sesión nueva', async ({ browser, url, log }) => {
+  ['recargar la página retoma su sesión', async ({ browser, url, log }) => {
     const before = log.length;
     const page = await browser.newPage();
     await page.goto(url + 'ocho');
@@ -404,14 +404,99 @@ const cases = [
     await page.keyboard.type('12');
     await expectValue(page, 'txtNumero', '12');
     await page.reload();
+    await page.waitForSelector('#window[data-ready]');
+    await expectValue(page, 'txtNumero', '12');
     await expectFocus(page, 'txtNumero');
-    assert.equal(await value(page, 'txtNumero'), '');
-    await eventually(() => {
-      const said = log.slice(before);
-      assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 2, said.join('\n'));
-      assert.ok(said.some((l) => /termina: ocho .*página cerrada/.test(l)), said.join('\n'));
-    });
+    // The same session goes on: one started, taken up again, and it answers 121.
+    await page.keyboard.type('1');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    await expectBox(page, 'no es primo');
+    const said = log.slice(before);
+    assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 1, said.join('\n'));
+    assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
     await page.close();
+  }],
+
+  ['uno: una caída de 10 s a mitad de los veinte números no pierde ninguno', async ({ browser }) => {
+    const behind = await startServerBehindRelay(serverPath);
+    try {
+      const page = await browser.newPage();
+      await page.goto(behind.url + 'uno');
+      // Nine positive, five zero, six negative; the last one typed while the network is down.
+      const numbers = ['4', '-2', '0', '7', '15', '-9', '0', '3', '1', '-1', '0', '8', '22', '-30',
+        '0', '5', '-6', '0', '2', '-7'];
+      const enter = async (n) => {
+        await expectFocus(page, 'txtNumero');
+        await page.keyboard.type(n);
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Space');
+        await expectValue(page, 'txtNumero', '');
+      };
+      for (const n of numbers.slice(0, 19)) await enter(n);
+      const dropped = behind.relay.drop(10);
+      const status = page.locator('#status');
+      await eventually(async () => {
+        assert.equal(await status.textContent(), 'Conexión perdida, reconectando…');
+        assert.equal(await status.getAttribute('role'), 'status');
+      });
+      // Typed and pressed while disconnected: the page shows it, and holds it.
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('-7');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      assert.equal(await value(page, 'txtNumero'), '-7');
+      await dropped;
+      // Taken on resume: the twentieth entry shows the results' frame, as on the desktop.
+      await eventually(async () => assert.equal(await control(page, 'fmrDato').isVisible(), true), 8000);
+      assert.equal(await control(page, 'txtNumero').isDisabled(), true);
+      await eventually(async () => assert.match(await status.textContent(), /^(Conexión recuperada\.)?$/));
+      await control(page, 'Command1').click();
+      await expectCaptions(page, { lblEntero: '9', lblNeutro: '5', lblNegativo: '6' });
+      const said = behind.log;
+      assert.equal(said.filter((l) => /empieza: uno/.test(l)).length, 1, said.join('\n'));
+      assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
+      await page.close();
+    } finally {
+      await behind.stop();
+    }
+  }],
+
+  ['pasado el plazo de gracia la página dice que la sesión terminó', async ({ browser }) => {
+    const behind = await startServerBehindRelay(serverPath, { extra: ['--grace', '1'] });
+    try {
+      const page = await browser.newPage();
+      await page.goto(behind.url + 'ocho');
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('12');
+      await expectValue(page, 'txtNumero', '12');
+      // Down for longer than the grace period: the page stops trying and says so.
+      await behind.relay.drop(2.5);
+      const over = async (reason) => eventually(async () => {
+        assert.equal(await page.locator('[data-session-ended]').count(), 1);
+        assert.match(await page.locator('#status').textContent(), reason);
+        assert.match(await page.locator('#status').textContent(), /Pulse «Empezar de nuevo»/);
+      }, 8000);
+      await over(/no volvió a tiempo/);
+      // It offers to start again, and that is a new session.
+      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+      await expectValue(page, 'txtNumero', '');
+      await expectFocus(page, 'txtNumero');
+      // Gone for longer than the grace period and back in the same tab: the server says so.
+      await page.goto('about:blank');
+      await new Promise((r) => setTimeout(r, 2000));
+      await page.goto(behind.url + 'ocho');
+      await over(/La sesión ya terminó/);
+      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('97');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      await expectBox(page, 'si es primo');
+      await page.close();
+    } finally {
+      await behind.stop();
+    }
   }],
 
   ['«Empezar de nuevo» abre una sesión nueva y acaba la anterior', async ({ browser, url, log }) => {
@@ -440,13 +525,13 @@ const cases = [
     await page.close();
   }],
 
-  ['cerrar la página acaba su sesión', async ({ browser, url, log }) => {
+  ['cerrar la página deja su sesión esperando a que vuelva', async ({ browser, url, log }) => {
     const before = log.length;
     const page = await browser.newPage();
     await page.goto(url + 'uno');
     await expectFocus(page, 'txtNumero');
     await page.close();
-    await eventually(() => assert.ok(log.slice(before).some((l) => /termina: uno .*página cerrada/.test(l)), log.join('\n')));
+    await eventually(() => assert.ok(log.slice(before).some((l) => /: página desconectada/.test(l)), log.join('\n')));
   }],
 ];
 
@@ -480,13 +565,10 @@ for (const [name, run] of cases) {
 if (!only.length || only.some((o) => o === 'entrada')) {
   console.log('--- la tabla de entrada, directa ---');
   failed += (await runRows(browser, url, 3000)).length;
-  const relay = await startRelay({ delayMs: 150 });
-  const slow = await startServer(['--allow-origin', relay.origin]);
-  relay.setTarget(new URL(slow.url).host);
+  const slow = await startServerBehindRelay(serverPath, { delayMs: 150 });
   console.log('--- la tabla de entrada, con 300 ms de ida y vuelta ---');
-  failed += (await runRows(browser, relay.origin + '/', 8000)).length;
-  slow.server.kill();
-  await relay.close();
+  failed += (await runRows(browser, slow.url, 8000)).length;
+  await slow.stop();
 }
 await browser.close();
 server.kill();

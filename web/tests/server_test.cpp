@@ -2,7 +2,9 @@
 // the idle timeout and requests for what is not served. Each case has one defined outcome, and
 // a session that behaves stays untouched by what happens to another.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -95,6 +97,28 @@ class Client {
     socket_.sendTextMessage(
         QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
   }
+  // The token of the session this page was given, from the server's first message.
+  QString token() const {
+    const auto sessions = of(QStringLiteral("session"));
+    return sessions.isEmpty() ? QString()
+                              : sessions.front().value(QLatin1String("token")).toString();
+  }
+  bool got(const QString& type) {
+    return QTest::qWaitFor([&] { return !of(type).isEmpty(); }, 10000);
+  }
+  // The type of each message, in the order they came.
+  QStringList types() const {
+    QStringList found;
+    for (const QString& text : messages_)
+      found << QJsonDocument::fromJson(text.toUtf8())
+                   .object()
+                   .value(QLatin1String("type"))
+                   .toString();
+    return found;
+  }
+  QString first_type() const { return types().value(0); }
+  // Actions numbered on from n, as a page that resumes goes on.
+  void number_from(int n) { seq_ = n; }
   // A press the session must answer: ocho's verdict on what its box holds.
   bool answers() {
     const auto before = of(QStringLiteral("box")).size();
@@ -162,6 +186,8 @@ class ServerTest : public QObject {
         1008, "falta el número de orden");
     row("negative number", R"({"type":"tab","forward":true,"seq":-1})",
         "falta el número de orden del mensaje", 1008, "falta el número de orden");
+    row("fractional number", R"({"type":"tab","forward":true,"seq":1.5})",
+        "falta el número de orden del mensaje", 1008, "falta el número de orden");
     row("tab without direction", R"({"type":"tab","seq":1})", "falta la dirección del tabulador",
         1008, "falta la dirección del tabulador");
   }
@@ -180,6 +206,7 @@ class ServerTest : public QObject {
     hostile.socket().sendTextMessage(message);
     QVERIFY(hostile.closed());
     QCOMPARE(hostile.reason(), reason);
+    QCOMPARE(hostile.of(QStringLiteral("end")).size(), 1);
     QCOMPARE(static_cast<int>(hostile.socket().closeCode()), code);
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("termina: ocho")), 5000);
     QVERIFY2(server.log().contains(cause), qPrintable(server.log()));
@@ -196,6 +223,8 @@ class ServerTest : public QObject {
     for (Client* c : {&bystander, &binary, &huge, &flood})
       QVERIFY(c->opened());
     binary.socket().sendBinaryMessage("\x01\x02");
+    // In frames of 16 KiB, each under the cap: only the message's own size can end it.
+    huge.socket().setOutgoingFrameSize(16384);
     huge.send({{"type", "edit"},
                {"control", "txtNumero"},
                {"text", QString(70000, u'1')},
@@ -250,10 +279,13 @@ class ServerTest : public QObject {
 
   void a_page_of_another_origin_is_refused() {
     Server server({QStringLiteral("--allow-origin"), QStringLiteral("https://aula.example.org")});
-    Client stranger(server, QStringLiteral("ocho"), QStringLiteral("http://evil.example"));
-    QVERIFY(stranger.closed());
-    QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    QVERIFY(stranger.of(QStringLiteral("form")).isEmpty());
+    // Another host, and one whose name begins with the allowed origin.
+    for (const char* origin : {"http://evil.example", "https://aula.example.org.evil.example"}) {
+      Client stranger(server, QStringLiteral("ocho"), QString::fromLatin1(origin));
+      QVERIFY2(stranger.closed(), origin);
+      QCOMPARE(stranger.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+      QVERIFY2(stranger.of(QStringLiteral("form")).isEmpty(), origin);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("origen no permitido")), 5000);
     Client proxied(server, QStringLiteral("ocho"), QStringLiteral("https://aula.example.org"));
     QVERIFY(proxied.opened());
@@ -279,14 +311,38 @@ class ServerTest : public QObject {
     QVERIFY(two.reason().startsWith(QStringLiteral("El servidor tiene ya 1 sesiones abiertas")));
   }
 
-  void an_idle_session_ends() {
-    Server server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+  // A page nobody touches ends; one whose program is still ticking on it is in use.
+  void an_idle_session_ends_and_a_ticking_one_does_not() {
+    Server server({QStringLiteral("--idle-timeout"), QStringLiteral("2")});
+    Client ticking(server, QStringLiteral("seis"));
+    QVERIFY(ticking.opened());
+    ticking.send({{"type", "edit"},
+                  {"control", "txtNumero"},
+                  {"text", "100"},
+                  {"origin", "typed"},
+                  {"seq", 1}});
+    ticking.send({{"type", "press"}, {"control", "cmdMostrar"}, {"seq", 2}});
     Client client(server, QStringLiteral("ocho"));
+    Client talker(server, QStringLiteral("ocho"));
     QVERIFY(client.opened());
+    QVERIFY(talker.opened());
+    // A page that keeps talking, a message every 400 ms for three idle timeouts, stays.
+    QElapsedTimer talking;
+    talking.start();
+    for (int seq = 1; talking.elapsed() < 3000; ++seq) {
+      talker.send({{"type", "focus"}, {"control", "txtNumero"}, {"seq", seq}});
+      QTest::qWait(400);
+    }
+    QCOMPARE(talker.socket().state(), QAbstractSocket::ConnectedState);
+    QVERIFY(talker.answers());
     QVERIFY(client.closed());
     QCOMPARE(client.reason(), QStringLiteral("La sesión se cerró por inactividad."));
     // The server logs the end after it has closed the socket: wait for the line.
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("inactividad")), 5000);
+    QTest::qWait(1500);
+    QCOMPARE(ticking.socket().state(), QAbstractSocket::ConnectedState);
+    QVERIFY(ticking.of(QStringLiteral("end")).isEmpty());
+    QVERIFY(ticking.of(QStringLiteral("update")).size() >= 4);
   }
 
   // Pages arriving together each take a process started ahead, and the spares are started again.
@@ -345,12 +401,168 @@ class ServerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("no se pudo iniciar")), 5000);
   }
 
+  // A session program that misbehaves: its page is told, nothing it wrote reaches the page,
+  // and the other pages go on.
+  void a_session_that_misbehaves_ends_only_its_page_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("writes what is not a message")
+        << QByteArray("read line; echo '<b>hola</b>'; exec sleep 30")
+        << QStringLiteral("La sesión terminó de forma inesperada.")
+        << QStringLiteral("la sesión escribió algo que no se entiende");
+    QTest::newRow("writes a message of no known type")
+        << QByteArray("read line; echo '{\"type\":\"exec\"}'; exec sleep 30")
+        << QStringLiteral("La sesión terminó de forma inesperada.")
+        << QStringLiteral("la sesión escribió algo que no se entiende");
+    QTest::newRow("closes its output")
+        << QByteArray("exec >&-; exec sleep 30") << QStringLiteral("La sesión no responde.")
+        << QStringLiteral("la sesión no responde");
+    QTest::newRow("says nothing") << QByteArray("exec sleep 30")
+                                  << QStringLiteral("La sesión no responde.")
+                                  << QStringLiteral("la sesión no responde");
+  }
+  void a_session_that_misbehaves_ends_only_its_page() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("session"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    Server server({QStringLiteral("--session"), bad});
+    Client page(server, QStringLiteral("ocho"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return page.socket().state() == QAbstractSocket::UnconnectedState; }, 15000));
+    QCOMPARE(page.types(), (QStringList{"session", "end"}));
+    QCOMPARE(page.reason(), reason);
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(cause), 5000);
+    // Every session of this server runs the same program: the server itself is what goes on.
+    QVERIFY(server.running());
+    QVERIFY(http_get(server.port(), "/ocho").startsWith("HTTP/1.1 200"));
+  }
+
+  // The page's connection drops while a box is open over what was typed: the page that comes
+  // back with the token gets the session as it stands and goes on in it.
+  void a_dropped_page_resumes_its_session_as_it_stands() {
+    Server server({QStringLiteral("--node"), QStringLiteral("aula-2")});
+    Client bystander(server, QStringLiteral("seis"));
+    Client page(server, QStringLiteral("ocho"));
+    QVERIFY(bystander.opened());
+    QVERIFY(page.opened());
+    QCOMPARE(page.first_type(), QStringLiteral("session"));
+    const QString token = page.token();
+    QVERIFY2(QRegularExpression(QStringLiteral("^aula-2\\.[0-9a-f]{32}$")).match(token).hasMatch(),
+             qPrintable(token));
+    QCOMPARE(page.of(QStringLiteral("session")).front().value(QLatin1String("grace")).toInt(), 120);
+    QVERIFY(token != bystander.token());
+    page.send({{"type", "edit"},
+               {"control", "txtNumero"},
+               {"text", "97"},
+               {"origin", "typed"},
+               {"seq", 1}});
+    page.send({{"type", "press"}, {"control", "Command1"}, {"seq", 2}});
+    QVERIFY(page.got(QStringLiteral("box")));
+    // seis counts on while the page is away.
+    bystander.send({{"type", "edit"},
+                    {"control", "txtNumero"},
+                    {"text", "50"},
+                    {"origin", "typed"},
+                    {"seq", 1}});
+    bystander.send({{"type", "press"}, {"control", "cmdMostrar"}, {"seq", 2}});
+    page.socket().abort();  // no close frame: the network went away
+
+    Client back(server, QStringLiteral("ocho?resume=") + token);
+    QVERIFY(back.got(QStringLiteral("box")));
+    QCOMPARE(back.types(), (QStringList{"session", "resumed", "form", "box"}));
+    QCOMPARE(back.token(), token);
+    QCOMPARE(back.of(QStringLiteral("resumed")).front().value(QLatin1String("ack")).toInt(), 2);
+    const QJsonObject form = back.of(QStringLiteral("form")).front();
+    for (const QJsonValue c : form.value(QLatin1String("controls")).toArray()) {
+      if (c[QLatin1String("name")] == QLatin1String("txtNumero"))
+        QCOMPARE(c[QLatin1String("text")].toString(), QStringLiteral("97"));
+    }
+    QCOMPARE(back.of(QStringLiteral("box")).front().value(QLatin1String("message")).toString(),
+             QStringLiteral("si es primo"));
+    // The box closed on the resumed page lets the session go on.
+    back.send(
+        {{"type", "close"}, {"box", back.of(QStringLiteral("box")).front()["box"]}, {"seq", 3}});
+    back.number_from(3);
+    QVERIFY(back.answers());
+    QVERIFY(!server.log().contains(token.mid(token.indexOf('.') + 9)));
+    // The bystander ticked on through all of it.
+    const auto ticks = bystander.of(QStringLiteral("update")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(bystander.of(QStringLiteral("update")).size() > ticks, 3000);
+  }
+
+  // A second page with a live token takes the session over; the first is told why.
+  void a_second_tab_takes_the_session_over() {
+    Server server;
+    Client first(server, QStringLiteral("ocho"));
+    QVERIFY(first.opened());
+    Client second(server, QStringLiteral("ocho?resume=") + first.token());
+    QVERIFY(second.got(QStringLiteral("form")));
+    QVERIFY(first.closed());
+    QCOMPARE(first.reason(), QStringLiteral("La sesión se abrió en otra pestaña."));
+    QCOMPARE(first.of(QStringLiteral("end")).front().value(QLatin1String("resumable")),
+             QJsonValue(false));
+    QVERIFY(second.answers());
+  }
+
+  void a_session_that_cannot_be_resumed_says_so_data() {
+    QTest::addColumn<QString>("how");
+    for (const char* how :
+         {"wrong token", "another program", "after quit", "after the grace", "after its end"})
+      QTest::newRow(how) << QString::fromLatin1(how);
+  }
+  void a_session_that_cannot_be_resumed_says_so() {
+    QFETCH(QString, how);
+    Server server({QStringLiteral("--grace"), QStringLiteral("1")});
+    Client page(server, QStringLiteral("ocho"));
+    QVERIFY(page.opened());
+    QString token = page.token();
+    QString program = QStringLiteral("ocho");
+    if (how == QLatin1String("wrong token")) {
+      token.back() = token.back() == u'0' ? u'1' : u'0';
+    } else if (how == QLatin1String("another program")) {
+      program = QStringLiteral("dos");
+    } else if (how == QLatin1String("after quit")) {
+      page.send({{"type", "quit"}});
+      QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("empieza de nuevo")), 5000);
+    } else if (how == QLatin1String("after the grace")) {
+      page.socket().abort();
+      QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("la página no volvió")), 5000);
+    } else {
+      page.send({{"type", "tab"}, {"seq", 1}});  // breaks the protocol
+      QVERIFY(page.closed());
+    }
+    Client stranger(server, program + QStringLiteral("?resume=") + token);
+    QVERIFY(stranger.closed());
+    QCOMPARE(stranger.reason(), QStringLiteral("La sesión ya terminó."));
+    QCOMPARE(stranger.of(QStringLiteral("end")).front().value(QLatin1String("resumable")),
+             QJsonValue(false));
+    QVERIFY(stranger.of(QStringLiteral("form")).isEmpty());
+    QVERIFY(stranger.of(QStringLiteral("session")).isEmpty());
+    QVERIFY(server.running());
+    if (how == QLatin1String("wrong token") || how == QLatin1String("another program")) {
+      QCOMPARE(page.socket().state(), QAbstractSocket::ConnectedState);
+      QVERIFY(page.answers());
+    }
+  }
+
   void only_what_is_served_is_found() {
     Server server;
     const QByteArray page = http_get(server.port(), "/ocho");
     QVERIFY(page.startsWith("HTTP/1.1 200"));
-    for (const char* header : {"Content-Security-Policy: default-src 'none'",
-                               "X-Content-Type-Options: nosniff", "Cache-Control: no-store"})
+    // Each header whole, to its line's end: the policy allows nothing more than it names.
+    for (const char* header :
+         {"Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
+          "font-src 'self'; connect-src 'self'; img-src 'self'; base-uri 'none'; "
+          "form-action 'none'; frame-ancestors 'none'\r\n",
+          "X-Content-Type-Options: nosniff\r\n", "Cache-Control: no-store\r\n"})
       QVERIFY2(page.contains(header), header);
     QVERIFY(http_get(server.port(), "/fonts/lato-black.ttf").startsWith("HTTP/1.1 200"));
     for (const char* target :

@@ -27,6 +27,15 @@ struct Proposal {
   // Where the edit ends in `text` (the caret after it), if the host knows: it tells which of
   // several equal characters were the new ones. Without it the model finds the change itself.
   std::optional<std::size_t> caret{};
+  // What the edit replaced, [from, to) of the box's text as it stood, if the host knows (a
+  // paste over a selection): all that `text` holds between the parts kept on either side came
+  // in, also where it begins or ends as the replaced text did. Without it the model takes the
+  // longest kept parts. A range the proposal does not bear out is not used.
+  struct Range {
+    std::size_t from = 0;
+    std::size_t to = 0;
+  };
+  std::optional<Range> replaced{};
 };
 
 // The model's answer.
