@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <forms/qt/icon.hpp>
 #include <programs/list.hpp>
 #include <utility>
 
@@ -57,7 +58,10 @@ LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
     item->setData(Qt::AccessibleTextRole, QStringLiteral("Ejercicio %1, %2").arg(number).arg(name));
     item->setData(Qt::AccessibleDescriptionRole, summary);
     item->setToolTip(QStringLiteral("Abre %1").arg(name));
+    // Each program's icon, carried by this executable (launcher/CMakeLists.txt).
+    item->setIcon(forms::qt::icon_from(QStringLiteral(":/icons/") + name));
   }
+  list_->setIconSize(QSize(24, 24));
   list_->setAccessibleName(QStringLiteral("Ejercicios"));
   list_->setAccessibleDescription(
       QStringLiteral("Intro o Espacio abre el ejercicio elegido en una ventana propia"));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <forms/qt/display_check.hpp>
+#include <forms/qt/icon.hpp>
 #include <forms/qt/window_gone.hpp>
 #include <forms/version.hpp>
 #include <programs/list.hpp>
@@ -81,7 +82,8 @@ int open_launcher(int argc, char** argv) {
   check.opened();
   // The window's own title, with no program name appended by the desktop.
   QApplication::setApplicationDisplayName(QStringLiteral("Ejercicios"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.Ejercicios"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.ejercicios"));
+  QApplication::setWindowIcon(forms::qt::own_icon());
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
   QTranslator spanish;
   if (spanish.load(QStringLiteral("qtbase_es"),

@@ -42,6 +42,19 @@ for package in "${commands[@]}"; do
 done
 same share/applications "$(for n in "${entries[@]}"; do echo "$(id_of "$n").desktop"; done)"
 same share/icons/hicolor/scalable/apps "$(for n in "${entries[@]}"; do echo "$(id_of "$n").svg"; done)"
+# Beside each SVG the PNG sizes a theme expects, each of its size; no SVG draws text, which
+# would depend on the faces present.
+for size in 16 24 32 48 64 128 256; do
+  same "share/icons/hicolor/${size}x$size/apps" "$(for n in "${entries[@]}"; do echo "$(id_of "$n").png"; done)"
+  for png in "$root/share/icons/hicolor/${size}x$size/apps/"*.png; do
+    [ "$(file -b "$png" | grep -o '[0-9]* x [0-9]*')" = "$size x $size" ] ||
+      { echo "FAIL: $png is $(file -b "$png")"; status=1; }
+  done
+done
+if grep -l '<text' "$root/share/icons/hicolor/scalable/apps/"*.svg; then
+  echo "FAIL: icons draw <text>"
+  status=1
+fi
 same share/metainfo "$suite_id.metainfo.xml"
 
 # Each program's entry opens it through the command, the launcher's opens the launcher; each

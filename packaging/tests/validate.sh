@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Validates the AppStream file (first argument) and every menu entry (the rest).
-# A hint or warning from desktop-file-validate fails too: the entries are ours to keep clean.
+# A hint or warning from either fails too: the files are ours to keep clean.
 set -uo pipefail
 for tool in desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
@@ -23,8 +23,11 @@ for entry in "$@"; do
     status=1
   fi
 done
-if ! appstreamcli validate --no-net --explain "$metainfo"; then
+# Pedantic, and any note at all (an info or a pedantic hint too) fails.
+if ! out=$(appstreamcli validate --pedantic --no-net --explain "$metainfo" 2>&1) ||
+  grep -qE '^[EWIP]: ' <<<"$out"; then
   echo "FAIL: $metainfo"
+  echo "$out"
   status=1
 fi
 [ $status -eq 0 ] && echo "OK: $# menu entries and $(basename "$metainfo")"

@@ -8,6 +8,7 @@
 #include "forms/qt/caret.hpp"
 #include "forms/qt/display_check.hpp"
 #include "forms/qt/end_on_signal.hpp"
+#include "forms/qt/icon.hpp"
 #include "forms/qt/run.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/qt/window_gone.hpp"
@@ -31,6 +32,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   QApplication::setApplicationName(name);
   // Ties the window to its menu entry and icon on desktops that ask.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
+  QApplication::setWindowIcon(qt::own_icon());
   fonts.join();
   qt::Window window(std::move(table), bind);
   window.show();

@@ -107,6 +107,46 @@ class EveryWindow(unittest.TestCase):
                     p.close()
 
 
+    def test_every_window_shows_its_own_icon(self):
+        # What a dock or Alt+Tab shows: the window's _NET_WM_ICON, the program's own icon (its
+        # colour, as its icon file has it) in the small sizes at least.
+        for name in programs():
+            with self.subTest(programa=name):
+                with open(os.path.join(BINDIR, "..", "icons", name, "icon.svg"),
+                          encoding="utf-8") as svg:
+                    colour = int(svg.read().split('fill="#', 1)[1][:6], 16)
+                p = Program(name)
+                try:
+                    wait_for(p.window, "la ventana de " + name)
+                    icons = wait_for(lambda: window_icons(p.process.pid), "el icono de la ventana")
+                    self.assertIn(16, icons, icons)
+                    for size, pixel in icons.items():
+                        self.assertEqual(pixel, 0xff000000 | colour, f"{name} {size}: {pixel:#x}")
+                finally:
+                    p.close()
+
+
+def window_icons(pid):
+    """Of the process's window that has _NET_WM_ICON: each size given, with the colour of a
+    pixel of the icon's background, clear of its edge, digits and tiles (at 20, 28 of 128)."""
+    ids = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True,
+                         text=True).stdout.split()
+    for window in ids:
+        out = subprocess.run(["xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                              "=$0+\n", "_NET_WM_ICON"], capture_output=True, text=True).stdout
+        if "=" not in out or "not found" in out:
+            continue
+        values = [int(v) for v in out.split("=", 1)[1].split(",")]
+        icons, at = {}, 0
+        while at + 2 <= len(values):
+            width, height = values[at], values[at + 1]
+            pixels = values[at + 2:at + 2 + width * height]
+            icons[width] = pixels[(height * 28 // 128) * width + width * 20 // 128]
+            at += 2 + width * height
+        return icons
+    return None
+
+
 def motif_hints(pid):
     """(flags, functions, decorations) of each X window of the process that sets them."""
     ids = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True,
