@@ -42,6 +42,9 @@ FORMS_TEST_PACKAGES+=(python3)
 # forms_web_test_setup). A node of another origin (with its own npm) is kept.
 FORMS_TEST_PACKAGES+=(chromium)
 command -v npm >/dev/null 2>&1 || FORMS_TEST_PACKAGES+=(nodejs npm)
+# Two web servers behind a proxy, run from a directory of the test's own (never the system's
+# service): Debian's nginx.
+FORMS_TEST_PACKAGES+=(nginx)
 
 forms_setup() {
   local wanted=("${FORMS_PACKAGES[@]}" "$@") missing=() p
