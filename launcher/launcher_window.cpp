@@ -81,8 +81,12 @@ LauncherWindow::LauncherWindow(QString program_dir, QWidget* parent)
           [this](const QListWidgetItem* item) { start(list_->row(item)); });
   connect(open_, &QPushButton::clicked, this, [this] { start(list_->currentRow()); });
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
-  auto* const escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &QWidget::close);
+  // Escape, and Ctrl+W and Ctrl+Q as in a program's window, close it.
+  for (const QKeyCombination keys :
+       {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_Q}) {
+    auto* const shortcut = new QShortcut(QKeySequence(keys), this);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 
   auto* const layout = new QVBoxLayout(this);
   layout->addWidget(heading);

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -70,6 +72,24 @@ class LauncherTest : public QObject {
     }
     QVERIFY(!list->accessibleName().isEmpty());
     QVERIFY(!window.open_button()->accessibleName().isEmpty());
+    // Each with its program's own icon, which differs from the others'.
+    QList<QImage> icons;
+    for (int row = 0; row < list->count(); ++row) {
+      const QImage icon = list->item(row)->icon().pixmap(16).toImage();
+      QVERIFY2(!icon.isNull() && !icons.contains(icon), qPrintable(kNames[row]));
+      icons.append(icon);
+    }
+  }
+
+  void escape_ctrl_w_and_ctrl_q_close_it() {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_Q}) {
+      LauncherWindow window(programs_.path());
+      window.show();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      QTest::keyClick(window.list(), keys.key(), keys.keyboardModifiers());
+      QVERIFY2(!window.isVisible(), qPrintable(QKeySequence(keys).toString()));
+    }
   }
 
   void shows_every_entry_whole() {

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,12 @@ void QtHost::build(Form& form) {
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Ctrl+W and Ctrl+Q close the window as its title bar's close does. An open message box is
+  // modal, so they never reach the window under it.
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_Q}) {
+    auto* const shortcut = new QShortcut(QKeySequence(keys), window_.get());
+    connect(shortcut, &QShortcut::activated, window_.get(), &QWidget::close);
+  }
 
   for (Timer* model : form.timers()) {
     auto* timer = new QTimer(window_.get());

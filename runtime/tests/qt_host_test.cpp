@@ -499,6 +499,34 @@ class QtHostTest : public QObject {
     QCOMPARE(seen, QStringLiteral("HOLA|Aceptar"));
   }
 
+  void ctrl_w_and_ctrl_q_close_the_window_as_its_title_bar_does() {
+    QWidget* window = shown->window();
+    // Under a message box neither reaches the window, sent to the box or to the window.
+    bool stayed = false;
+    on_a = [&] { form->message_box(u"HOLA"); };
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      for (const Qt::Key key : {Qt::Key_W, Qt::Key_Q}) {
+        QTest::keyClick(box, key, Qt::ControlModifier);
+        QTest::keyClick(widget<QLineEdit>("txtUno"), key, Qt::ControlModifier);
+      }
+      stayed = window->isVisible() && QApplication::activeModalWidget() == box;
+      box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(widget<QPushButton>("cmdA"), Qt::LeftButton);
+    QVERIFY(stayed);
+    QVERIFY(window->isVisible());
+    // Then each closes it, from whichever control has the focus.
+    for (const Qt::Key key : {Qt::Key_W, Qt::Key_Q}) {
+      shown->show();
+      QVERIFY(QTest::qWaitForWindowActive(window));
+      widget<QLineEdit>("txtUno")->setFocus();
+      QTest::keyClick(widget<QLineEdit>("txtUno"), key, Qt::ControlModifier);
+      QVERIFY2(!window->isVisible(), qPrintable(QStringLiteral("Ctrl+%1").arg(QChar(key))));
+    }
+  }
+
   void space_and_enter_press_the_focused_button() {
     int presses = 0;
     on_a = [&] { ++presses; };
