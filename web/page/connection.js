@@ -156,7 +156,7 @@ class Connection {
     }
     // Without a token there is no session to go back to; after a refusal, no point in asking.
     if (!this.token || Connection.FINAL.has(code)) {
-      this.finish('');
+      this.finish(this.answered ? '' : 'No se pudo abrir la sesión: el servidor no responde.');
       return;
     }
     if (this.state !== 'lost') {

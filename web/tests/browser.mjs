@@ -470,14 +470,18 @@ const cases = [
       await expectFocus(page, 'txtNumero');
       await page.keyboard.type('12');
       await expectValue(page, 'txtNumero', '12');
-      // Down for longer than the grace period: the page stops trying and says so.
-      await behind.relay.drop(2.5);
+      // Down for longer than the grace period: the page stops trying and says so, and that
+      // what was typed meanwhile was not taken.
+      const dropped = behind.relay.drop(2.5);
+      await eventually(async () => assert.match(await page.locator('#status').textContent(), /perdida/));
+      await page.keyboard.type('5');
+      await dropped;
       const over = async (reason) => eventually(async () => {
         assert.equal(await page.locator('[data-session-ended]').count(), 1);
         assert.match(await page.locator('#status').textContent(), reason);
         assert.match(await page.locator('#status').textContent(), /Pulse «Empezar de nuevo»/);
       }, 8000);
-      await over(/no volvió a tiempo/);
+      await over(/no volvió a tiempo.*Lo que hizo sin conexión no se tomó/);
       // It offers to start again, and that is a new session.
       await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
       await expectValue(page, 'txtNumero', '');

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -151,6 +152,12 @@ class Page {
   bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void drop() { socket_.abort(); }
   qsizetype updates() const { return of(QStringLiteral("update")).size(); }
+  int acked() const {
+    int ack = 0;
+    for (const QJsonObject& u : of(QStringLiteral("update")))
+      ack = std::max(ack, u.value(QLatin1String("ack")).toInt());
+    return ack;
+  }
 
  private:
   QWebSocket socket_;
@@ -198,8 +205,8 @@ class NginxTest : public QObject {
         if (p->node() == node) page = p.get();
       page->send(
           {{"type", "edit"}, {"control", "txtNumero"}, {"text", node + "12"}, {"origin", "typed"}});
-      // An edit the model takes as it stands has no answer: give it time to arrive.
-      QTest::qWait(300);
+      // Taken before the drop: the session answers every action.
+      QVERIFY(QTest::qWaitFor([page] { return page->acked() >= 1; }, 10000));
       page->drop();
       // The other server's pages close: a proxy that balanced the resume would send it there.
       std::erase_if(pages, [&node](const auto& p) { return p->node() != node; });
