@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "forms/model/form.hpp"
+
 namespace programs {
 
 const forms::ProgramEntry* find(std::string_view name) {

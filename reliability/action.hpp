@@ -3,8 +3,10 @@
 // One thing the user does, as the random runs and the hostile table script it.
 
 #include <cstdint>
-#include <forms/headless/headless_host.hpp>
 #include <string>
+#include "forms/values/values.hpp"
+
+#include "forms/headless/headless_host.hpp"  // IWYU pragma: export
 
 namespace reliability {
 

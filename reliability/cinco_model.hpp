@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "cinco.hpp"
+#include "forms/values/values.hpp"
 #include "oracle.hpp"
 
 namespace reliability {

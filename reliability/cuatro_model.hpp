@@ -1,7 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "cuatro.hpp"
 #include "expected.hpp"
+#include "forms/values/values.hpp"
 #include "oracle.hpp"
 
 namespace reliability {

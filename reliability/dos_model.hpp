@@ -1,7 +1,14 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "dos.hpp"
 #include "expected.hpp"
+#include "forms/values/values.hpp"
 #include "oracle.hpp"
 
 namespace reliability {

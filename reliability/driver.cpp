@@ -1,5 +1,7 @@
 #include "driver.hpp"
 
+#include "inputs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

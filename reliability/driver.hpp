@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "action.hpp"
-#include "inputs.hpp"
 #include "oracle.hpp"
 
 namespace reliability {
@@ -46,9 +45,9 @@ struct Tally {
   std::string summary() const;
 };
 
-// Runs one seed: the headless host, its model (an empty factory: none, only the checks that hold for
-// every window) and random actions; returns "" or the failure with a
-// replayable account of the run.
+// Runs one seed: the headless host, its model (an empty factory: none, only the checks that hold
+// for every window) and random actions; returns "" or the failure with a replayable account of the
+// run.
 using HostFactory = std::function<std::unique_ptr<HeadlessHost>()>;
 std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps,
                      const HostFactory& open_host, const ModelFactory& make_model, const Mix& mix,

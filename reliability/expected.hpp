@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <forms/values/errors.hpp>
 #include <forms/values/values.hpp>
 #include <optional>
 #include <string>

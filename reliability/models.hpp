@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "driver.hpp"
+#include "oracle.hpp"
 
 namespace reliability {
 

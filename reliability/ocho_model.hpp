@@ -1,6 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "expected.hpp"
+#include "forms/values/errors.hpp"
 #include "ocho.hpp"
 #include "oracle.hpp"
 

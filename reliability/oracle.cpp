@@ -1,7 +1,6 @@
 #include "oracle.hpp"
 
 #include <algorithm>
-#include <forms/values/errors.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>

@@ -10,14 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <forms/headless/headless_host.hpp>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "action.hpp"
+#include "forms/model/control.hpp"
 
 namespace reliability {
 

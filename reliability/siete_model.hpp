@@ -1,6 +1,13 @@
 #pragma once
 
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "expected.hpp"
+#include "forms/values/values.hpp"
 #include "oracle.hpp"
 #include "siete.hpp"
 

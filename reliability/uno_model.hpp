@@ -1,6 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <set>
+#include <string>
+
+#include "action.hpp"
 #include "expected.hpp"
+#include "forms/values/values.hpp"
 #include "oracle.hpp"
 #include "uno.hpp"
 

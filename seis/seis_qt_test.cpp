@@ -8,9 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
-#include "forms/strings/strings.hpp"
 #include "seis.hpp"
 
 using namespace forms;

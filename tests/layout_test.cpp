@@ -13,7 +13,6 @@
 #include <programs/programs.hpp>
 
 #include "forms/qt/window.hpp"
-#include "forms/strings/strings.hpp"
 
 using namespace forms;
 

@@ -30,6 +30,8 @@ FORMS_TEST_PACKAGES+=(weston)
 FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 # Debian's package checker, run on the .deb.
 FORMS_TEST_PACKAGES+=(lintian)
+# The checks of the tree's C++: its format, and its headers including what they use.
+FORMS_TEST_PACKAGES+=(clang-format iwyu)
 # The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
 FORMS_TEST_PACKAGES+=(dpkg-dev file)
 # systemd-analyze verifies and scores the packaged unit and systemctl --root enables it in the

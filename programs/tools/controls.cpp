@@ -4,7 +4,6 @@
 // outside C++ that look at the real window.
 // Usage: forms_controls NAME
 #include <forms/headless/headless_host.hpp>
-#include <forms/model/label.hpp>
 #include <iostream>
 #include <programs/programs.hpp>
 

@@ -1,7 +1,5 @@
 #include "forms/model/command_button.hpp"
 
-#include "forms/model/form.hpp"
-
 namespace forms {
 
 void CommandButton::set_value(bool value) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "fonts.hpp"
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 #include "qt_host.hpp"
 

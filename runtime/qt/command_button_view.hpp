@@ -2,7 +2,12 @@
 
 #include <QPushButton>
 
+#include "forms/model/host.hpp"
 #include "view.hpp"
+
+namespace forms {
+class CommandButton;
+}  // namespace forms
 
 namespace forms::qt {
 

@@ -1,5 +1,7 @@
 #include "fonts.hpp"
 
+#include "forms/model/table.hpp"
+
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>

@@ -6,9 +6,11 @@
 #include <QString>
 #include <functional>
 
-#include "forms/model/table.hpp"
-
 class QWidget;
+
+namespace forms {
+struct Font;
+}  // namespace forms
 
 namespace forms::qt {
 

@@ -1,6 +1,7 @@
 #include "frame_view.hpp"
 
 #include "accessibility.hpp"
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 
 namespace forms::qt {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "forms/model/host.hpp"
 #include "view.hpp"
+
+namespace forms {
+class Frame;
+}  // namespace forms
 
 namespace forms::qt {
 

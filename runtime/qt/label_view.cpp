@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "fonts.hpp"
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 
 namespace forms::qt {

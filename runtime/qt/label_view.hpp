@@ -2,7 +2,12 @@
 
 #include <QLabel>
 
+#include "forms/model/host.hpp"
 #include "view.hpp"
+
+namespace forms {
+class Label;
+}  // namespace forms
 
 namespace forms::qt {
 

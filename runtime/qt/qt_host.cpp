@@ -14,7 +14,9 @@
 #include <chrono>
 #include <utility>
 
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
+#include "view.hpp"
 
 namespace forms::qt {
 

@@ -9,12 +9,16 @@
 #include <memory>
 #include <vector>
 
-#include "forms/model/form.hpp"
-#include "view.hpp"
+#include "forms/model/host.hpp"
+#include "forms/values/values.hpp"
 #include "views.hpp"
 
 class QMessageBox;
 class QTimer;
+
+namespace forms {
+class Form;
+}  // namespace forms
 
 namespace forms::qt {
 

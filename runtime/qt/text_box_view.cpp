@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 #include "qt_host.hpp"
 

@@ -1,6 +1,7 @@
 #include "view.hpp"
 
 #include "fonts.hpp"
+#include "forms/model/control.hpp"
 
 namespace forms::qt {
 

@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <cmath>
 
-#include "forms/model/form.hpp"
+#include "forms/model/host.hpp"
 
-class QWidget;
+namespace forms {
+class Control;
+}  // namespace forms
 
 namespace forms::qt {
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "command_button_view.hpp"
+#include "forms/model/form.hpp"
 #include "frame_view.hpp"
 #include "label_view.hpp"
 #include "text_box_view.hpp"

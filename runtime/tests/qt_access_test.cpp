@@ -4,7 +4,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
 
 using namespace forms;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 
-#include "forms/model/form.hpp"
 #include "forms/qt/caret.hpp"
 #include "forms/qt/window.hpp"
 

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 
-#include "forms/model/form.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/strings/strings.hpp"
 

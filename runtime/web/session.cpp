@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "forms/model/form.hpp"
+#include "forms/model/program.hpp"
 #include "web_host.hpp"
 
 namespace forms::web {

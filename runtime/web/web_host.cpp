@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 
 namespace forms::web {

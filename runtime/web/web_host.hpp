@@ -8,17 +8,23 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "forms/model/form.hpp"
-#include "forms/model/program.hpp"
+#include "forms/model/edit.hpp"
+#include "forms/model/host.hpp"
+#include "forms/values/values.hpp"
 #include "web_views.hpp"
 
 class QTimer;
+
+namespace forms {
+class Form;
+class TextBox;
+class Timer;
+}  // namespace forms
 
 namespace forms::web {
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 
 namespace forms::web {

@@ -6,8 +6,14 @@
 #include <functional>
 #include <map>
 #include <typeindex>
+#include <utility>
 
-#include "forms/model/form.hpp"
+#include "forms/model/host.hpp"
+
+namespace forms {
+class Control;
+class TextBox;
+}  // namespace forms
 
 namespace forms::web {
 

@@ -3,12 +3,16 @@
 // all. Link forms_programs; a program added to FORMS_PROGRAMS appears here with no other
 // change.
 
-#include <forms/model/form.hpp>
-#include <forms/model/program.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "forms/model/program.hpp"  // IWYU pragma: export
+
+namespace forms {
+class Control;
+}  // namespace forms
 
 namespace programs {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "forms/model/host.hpp"
-#include "forms/model/table.hpp"
-#include "forms/values/values.hpp"
+#include "forms/model/host.hpp"     // IWYU pragma: export
+#include "forms/model/table.hpp"    // IWYU pragma: export
+#include "forms/values/values.hpp"  // IWYU pragma: export
 
 namespace forms {
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "forms/model/command_button.hpp"
-#include "forms/model/control.hpp"
-#include "forms/model/edit.hpp"
-#include "forms/model/frame.hpp"
-#include "forms/model/label.hpp"
-#include "forms/model/text_box.hpp"
-#include "forms/model/timer.hpp"
+#include "forms/model/command_button.hpp"  // IWYU pragma: export
+#include "forms/model/control.hpp"         // IWYU pragma: export
+#include "forms/model/edit.hpp"            // IWYU pragma: export
+#include "forms/model/frame.hpp"           // IWYU pragma: export
+#include "forms/model/label.hpp"           // IWYU pragma: export
+#include "forms/model/text_box.hpp"        // IWYU pragma: export
+#include "forms/model/timer.hpp"           // IWYU pragma: export
 
 namespace forms {
 

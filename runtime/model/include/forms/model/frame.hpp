@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "forms/model/control.hpp"
 
 namespace forms {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "forms/values/errors.hpp"
 #include "forms/values/values.hpp"
 
 namespace forms {

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <concepts>
+#include <concepts>  // IWYU pragma: keep
 #include <functional>
 #include <memory>
 #include <string_view>
 
-#include "forms/model/form.hpp"
+#include "forms/model/table.hpp"
 
 namespace forms {
+
+class Form;
 
 // A program: its form table, and a constructor that binds its handlers to a form.
 template <class P>

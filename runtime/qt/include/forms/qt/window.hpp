@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "forms/model/form.hpp"
+#include "forms/model/form.hpp"  // IWYU pragma: export
 #include "forms/model/program.hpp"
 
 class QWidget;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "forms/values/errors.hpp"
-#include "forms/values/integers.hpp"
+#include "forms/values/errors.hpp"    // IWYU pragma: export
+#include "forms/values/integers.hpp"  // IWYU pragma: export
 
 namespace forms {
 

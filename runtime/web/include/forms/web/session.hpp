@@ -2,7 +2,9 @@
 
 #include <span>
 
-#include "forms/model/program.hpp"
+namespace forms {
+struct ProgramEntry;
+}  // namespace forms
 
 namespace forms::web {
 
