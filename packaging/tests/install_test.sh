@@ -90,6 +90,27 @@ fi
 
 # A completion for each command where bash-completion looks.
 same share/bash-completion/completions "$(printf '%s\n' "${commands[@]}")"
+# Each completes what it takes: ejercicios the names of the programs, ejercicios-web its options.
+# complete_words FILE FUNCTION WORD...: what FUNCTION of FILE offers for the last WORD.
+complete_words() {
+  local file=$1 function=$2
+  shift 2
+  timeout 10 bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    "$0" 2>/dev/null; printf "%s\n" "${COMPREPLY[@]}"' "$function" "$file" "$@" </dev/null
+}
+completions=$root/share/bash-completion/completions
+got=$(complete_words "$completions/ejercicios" _ejercicios "$root/bin/ejercicios" "")
+[ "$got" = "$(printf '%s\n' "$@" --list --help --version)" ] ||
+  { echo "FAIL: ejercicios completes to: $got"; status=1; }
+got=$(complete_words "$completions/ejercicios" _ejercicios "$root/bin/ejercicios" "c")
+[ "$got" = "$(printf '%s\n' "$@" | grep '^c')" ] || { echo "FAIL: ejercicios c completes to: $got"; status=1; }
+if [ -f "$completions/ejercicios-web" ]; then
+  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --sp)
+  [ "$got" = --spare ] || { echo "FAIL: ejercicios-web --sp completes to: $got"; status=1; }
+  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --spare "")
+  [ -z "$got" ] || { echo "FAIL: ejercicios-web --spare offers: $got"; status=1; }
+fi
+
 # The unit, written for the prefix installed into, runs the installed server and points at its
 # installed documentation.
 unit=$root/lib/systemd/system/ejercicios-web.service
