@@ -105,15 +105,15 @@ async function open(browser, where) {
   return page;
 }
 
-// A key at a time, each on a quiet page: `keys` with the box's text expected after each.
+// A key at a time, each on a quiet page: [key, the box's text expected after it, timed?].
 async function timeKeys(page, name, steps, settle) {
   const times = [];
   let lost = 0;
-  for (const [key, expect] of steps) {
+  for (const [key, expect, timed = true] of steps) {
     const from = await keyCount(page);
     await page.keyboard.press(key);
-    if (await shows(page, name, expect, 3000 + settle)) times.push(await elapsed(page, from, name, expect));
-    else lost++;
+    if (!(await shows(page, name, expect, 3000 + settle))) lost++;
+    else if (timed) times.push(await elapsed(page, from, name, expect));
     await sleep(settle);
   }
   return { times: times.filter((t) => t !== null), lost };
@@ -180,13 +180,15 @@ async function twenty(page, settle) {
   }
   const want = [numbers.filter((n) => Number(n) > 0).length, numbers.filter((n) => Number(n) < 0).length,
     numbers.filter((n) => Number(n) === 0).length].map(String);
+  // Each Tab and each press may wait a round trip for its answer before the next key goes.
+  const patience = 5000 + numbers.length * 3 * settle;
   try {
-    await box(page, 'Command1').click({ timeout: 3000 + settle });
+    await box(page, 'Command1').click({ timeout: patience });
   } catch {
     return { lost: numbers.length, reordered: 0 };
   }
   let got = null;
-  const end = Date.now() + 3000 + settle;
+  const end = Date.now() + patience;
   while (Date.now() < end) {
     got = await Promise.all(['lblEntero', 'lblNegativo', 'lblNeutro'].map((n) => box(page, n).textContent()));
     if (got.every((t) => t !== '')) break;
@@ -214,10 +216,10 @@ async function measure(browser, where, settle) {
   const key = await timeKeys(page, 'txtNumero', typed, settle);
   await page.close();
 
-  // cuatro's VALOR NUMERICO: a digit, then Backspace, so that the number stays small.
+  // cuatro's VALOR NUMERICO: a digit, timed, then Backspace, so that the number stays small.
   page = await open(browser, { ...where, url: `${where.base}cuatro`, focus: 'txtValor' });
   const steps = [];
-  for (let i = 0; i < rounds / 2; i++) steps.push(['1', '1'], ['Backspace', '']);
+  for (let i = 0; i < rounds; i++) steps.push(['1', '1'], ['Backspace', '', false]);
   const change = await timeKeys(page, 'txtValor', steps, settle);
   await page.close();
 
@@ -274,4 +276,4 @@ console.log('| path | key → shown ms, median · p95 (uno) | same, box with a C
 console.log('|---|---|---|---|---|---|---|');
 for (const r of rows) console.log(r);
 console.log();
-console.log(`${rounds} keys or presses timed in each column; lost: of the ${rounds * 2} keys timed, the ${rounds} keys after a press, a burst of 20 digits, and uno's twenty numbers (numbers miscounted).`);
+console.log(`${rounds} keys or presses timed in each column (in cuatro a digit, each followed by an untimed Backspace); lost: of the ${rounds * 3} keys a key at a time, the ${rounds} keys after a press, a burst of 20 digits, and uno's twenty numbers (numbers miscounted).`);
