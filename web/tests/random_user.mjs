@@ -94,10 +94,12 @@ function observer() {
         break;
     }
   }
+  const actions = {};
   function sent(data) {
     lastFrame = performance.now();
     try {
       const m = JSON.parse(data);
+      actions[typeOf(m)] = (actions[typeOf(m)] || 0) + 1;
       if (typeof m.seq === 'number') pending.push(m);
     } catch {
       // not ours to judge
@@ -185,6 +187,8 @@ function observer() {
         .map((k) => `${k}: la página muestra ${JSON.stringify(got[k])}, el modelo tiene ${JSON.stringify(want[k])}`);
     },
     violations: () => violations.slice(),
+    // What the page sent, by type: that the steps reached the session as the actions meant.
+    actions: () => Object.entries(actions).sort().map(([t, n]) => `${t} ${n}`).join(', '),
   };
 }
 
@@ -312,7 +316,7 @@ async function quiet(page, ms) {
   }
 }
 
-// Runs one seed on one program; returns null, or what went wrong.
+// Runs one seed on one program; returns what went wrong, or what the page sent.
 async function run(browser, url, program, seed) {
   const context = await browser.newContext();
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(url).origin });
@@ -363,7 +367,7 @@ async function run(browser, url, program, seed) {
         ].join('\n');
       }
     }
-    return null;
+    return { sent: await page.evaluate(() => window.__randomUser.actions()) };
   } finally {
     await context.close();
   }
@@ -380,12 +384,12 @@ try {
   for (let seed = firstSeed; seed < firstSeed + seeds; seed++) {
     for (const program of programs) {
       const started = Date.now();
-      const wrong = await run(browser, server.url, program, seed);
-      if (wrong) {
+      const result = await run(browser, server.url, program, seed);
+      if (typeof result === 'string') {
         failed++;
-        console.log(`FALLA ${program}, semilla ${seed}\n${wrong}`);
+        console.log(`FALLA ${program}, semilla ${seed}\n${result}`);
       } else {
-        console.log(`ok    ${program}, semilla ${seed}: ${steps} pasos (${Date.now() - started} ms)`);
+        console.log(`ok    ${program}, semilla ${seed}: ${steps} pasos (${Date.now() - started} ms; enviado: ${result.sent})`);
       }
     }
   }
