@@ -9,8 +9,10 @@ namespace forms::qt {
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C, the terminal closing) end the event
 // loop as closing the window does, so the window is torn down and the process exits with 0
-// instead of dying mid-paint. Construct before any thread starts, so every thread leaves these
-// signals to it; call watch() once the application exists.
+// instead of dying mid-paint. Where the loop cannot serve (its thread held up, as when the
+// process is short of descriptors or memory), the signal does what it always does after a few
+// seconds, or at once if it comes again. Construct first; call watch() once the application
+// exists.
 class EndOnSignal final : public QObject {
   Q_OBJECT
 
@@ -23,7 +25,8 @@ class EndOnSignal final : public QObject {
   void watch();
 
  private:
-  int fd_ = -1;
+  int read_fd_ = -1;
+  int write_fd_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
