@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,45 @@ void capture_stderr(Watch& w) {
   w.captured_fd = captured;
 }
 
+// What a window needs of the process beyond what a desktop always gives: descriptors for the
+// display's connection, the event loops' wake-ups, the session bus, an input method and the
+// fonts; address space for Qt's threads and their stacks. Short of either, Qt and the libraries
+// under it fail without saying why, crash or hang; measured, a window needs about 12
+// descriptors and 150 MB, and these leave it room.
+constexpr rlim_t kMinFreeDescriptors = 32;
+constexpr rlim_t kMinAddressSpaceMb = 256;
+
+// `free`: how many were left, where known.
+std::string descriptors_short(std::optional<rlim_t> free, rlim_t limit) {
+  return "el proceso se ha quedado sin descriptores de archivo para abrir la ventana (" +
+         (free ? std::to_string(*free) + " libres, " : std::string()) + "límite " +
+         std::to_string(limit) + "; hacen falta al menos " + std::to_string(kMinFreeDescriptors) +
+         " libres): suba el límite con ulimit -n";
+}
+
+// Why the process cannot open a window whatever the display, if it is short of something.
+std::optional<std::string> short_of_resources() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
+      files.rlim_cur < 4096) {
+    rlim_t used = 0;
+    for (rlim_t fd = 0; fd < files.rlim_cur; ++fd) {
+      if (::fcntl(static_cast<int>(fd), F_GETFD) != -1) ++used;
+    }
+    if (files.rlim_cur - used < kMinFreeDescriptors)
+      return descriptors_short(files.rlim_cur - used, files.rlim_cur);
+  }
+  rlimit memory{};
+  if (::getrlimit(RLIMIT_AS, &memory) == 0 && memory.rlim_cur != RLIM_INFINITY &&
+      memory.rlim_cur / (1024 * 1024) < kMinAddressSpaceMb) {
+    return "no hay memoria suficiente para abrir la ventana: el límite de memoria virtual del "
+           "proceso es de " +
+           std::to_string(memory.rlim_cur / (1024 * 1024)) + " MB y hacen falta al menos " +
+           std::to_string(kMinAddressSpaceMb) + " MB (suba el límite con ulimit -v)";
+  }
+  return std::nullopt;
+}
+
 [[noreturn]] void fail(const std::string& program, std::string_view reason) {
   std::fprintf(stderr, "%s: %.*s\n", program.c_str(), static_cast<int>(reason.size()),
                reason.data());
@@ -103,6 +144,12 @@ std::string reason(const std::vector<Saved>& saved) {
   QStringList absent;
   bool connect_failed = false;
   for (const auto& s : saved) {
+    // Qt names a plugin it could not open as missing.
+    if (s.text.contains(QStringLiteral("Too many open files"))) {
+      rlimit files{};
+      ::getrlimit(RLIMIT_NOFILE, &files);
+      return descriptors_short(std::nullopt, files.rlim_cur);
+    }
     if (const auto m = missing.match(s.text); m.hasMatch()) absent << m.captured(1);
     if (refused.match(s.text).hasMatch()) connect_failed = true;
   }
@@ -178,6 +225,7 @@ DisplayCheck::DisplayCheck(int argc, char** argv) {
   w.program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "ejercicios";
   w.verbose = !env("QT_DEBUG_PLUGINS").empty() && env("QT_DEBUG_PLUGINS") != "0";
   w.saved.clear();
+  if (const auto why = short_of_resources()) fail(w.program, *why);
   // Nothing to connect to: say so before Qt loads anything (with its diagnostics asked for,
   // let Qt try and tell).
   if (!w.verbose && env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty() &&

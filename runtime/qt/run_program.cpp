@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
+#include <system_error>
 #include <thread>
 
 #include "forms/qt/caret.hpp"
@@ -20,7 +21,12 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   DisplayCheck check(argc, argv);
   // Reading fontconfig's configuration and caches is the largest single cost of a start: do it
   // while Qt connects to the display, and Qt finds it done when the window asks for a face.
-  std::jthread fonts([] { FcInit(); });
+  std::jthread fonts;
+  try {
+    fonts = std::jthread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    FcInit();  // no thread to be had: here, then
+  }
   QApplication app(argc, argv);
   check.opened();
   end.watch();
@@ -33,7 +39,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   // Ties the window to its menu entry and icon on desktops that ask.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ejercicios.") + name);
   QApplication::setWindowIcon(qt::own_icon());
-  fonts.join();
+  if (fonts.joinable()) fonts.join();
   qt::Window window(std::move(table), bind);
   window.show();
   const qt::WindowGone gone(*window.window());
