@@ -117,6 +117,12 @@ bool write_png(const QString& file, int size, const std::vector<Shape>& shapes) 
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes on the platform it starts for nothing but drawing (no XDG_RUNTIME_DIR in a
+  // build) are no news in a build log; this tool says its own failures.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "forms_icons: %s\n", qPrintable(message));
+  });
   const QGuiApplication app(argc, argv);
   const QStringList args = QGuiApplication::arguments();
   const bool numbered = args.size() == 7 && args[4] == QLatin1String("number");
