@@ -168,7 +168,9 @@ function observer() {
     const top = dialogs[dialogs.length - 1];
     want['(foco)'] = boxes.length ? `cuadro ${boxes[boxes.length - 1].box}` : model.focus;
     if (!document.hasFocus()) got['(foco)'] = '(fuera de la página)';
-    else if (top && top.contains(active)) got['(foco)'] = `cuadro ${top.dataset.messageBox}`;
+    // A message box's focus is on its one button, as on the desktop: Enter and Space press it.
+    else if (top && top.contains(active) && active.tagName === 'BUTTON') got['(foco)'] = `cuadro ${top.dataset.messageBox}`;
+    else if (top && top.contains(active)) got['(foco)'] = `cuadro ${top.dataset.messageBox}, fuera de su botón`;
     else got['(foco)'] = active?.dataset?.control ?? null;
     return { want, got };
   }
