@@ -12,8 +12,8 @@ FORMS_PACKAGES+=(libxcb1-dev)
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # Qt's Wayland platform: without it a Wayland-only desktop cannot open the windows.
 FORMS_PACKAGES+=(qt6-wayland)
-# The web server: HTTP and WebSockets on Qt's event loop.
-FORMS_PACKAGES+=(qt6-httpserver-dev qt6-websockets-dev)
+# The web server's test clients speak WebSocket through Qt's own client.
+FORMS_PACKAGES+=(qt6-websockets-dev)
 
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.

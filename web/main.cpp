@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <forms/ending/end_on_signal.hpp>
 #include <programs/programs.hpp>
 
 #include "options.hpp"
@@ -42,6 +43,7 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  forms::ending::EndOnSignal ending;  // first: before any thread starts
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("ejercicios-web"));
 
@@ -92,5 +94,12 @@ int main(int argc, char** argv) {
                            : options.address.toString();
   std::printf("Ejercicios en http://%s:%u/\n", host.toUtf8().constData(), port);
   std::fflush(stdout);
-  return QCoreApplication::exec();
+  ending.watch();
+  QCoreApplication::exec();
+  // SIGTERM (systemd stopping the unit), SIGINT or SIGHUP: every page is told and every
+  // session ended before the server exits.
+  server.log(QStringLiteral("el servidor se detiene"));
+  server.shut_down([] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  return 0;
 }

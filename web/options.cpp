@@ -73,9 +73,11 @@ constexpr std::array rows{
         .name = "max-sessions",
         .value = "N",
         .value_en = "N",
-        .default_value = "200",
-        .help = "Páginas abiertas a la vez, entre todos los clientes.",
-        .doc = "open pages at once, over all clients",
+        .default_value = "400",
+        .help = "Sesiones abiertas a la vez, entre todos los clientes, contadas también las que "
+                "esperan a que vuelva su página.",
+        .doc = "sessions at once, over all clients, those waiting for their page to come back "
+               "among them: a class of 30 with the eight programs open, and room for reloads",
         .repeatable = false,
         .apply = [](Options& options,
                     const QString& value) { return number(options.max_sessions, value, 1); },
@@ -84,12 +86,29 @@ constexpr std::array rows{
         .name = "max-per-client",
         .value = "N",
         .value_en = "N",
-        .default_value = "80",
-        .help = "Páginas abiertas a la vez desde una misma dirección.",
-        .doc = "open pages at once from one client address",
+        .default_value = "24",
+        .help = "Sesiones a la vez de un mismo navegador, conocido por la cookie del servidor "
+                "(de una misma dirección, sin ella).",
+        .doc = "sessions at once of one browser, told by the server's own cookie (of one "
+               "address, for a client without it): the eight programs, each reloaded or opened "
+               "again twice within its grace period",
         .repeatable = false,
         .apply = [](Options& options,
                     const QString& value) { return number(options.max_per_client, value, 1); },
+    },
+    OptionRow{
+        .name = "max-per-address",
+        .value = "N",
+        .value_en = "N",
+        .default_value = "320",
+        .help = "Sesiones a la vez desde una misma dirección, contra las avalanchas; las "
+                "conexiones de una dirección se limitan al doble.",
+        .doc = "sessions at once from one address, against floods: a class of 30 with the eight "
+               "programs open behind one NAT fits; connections from one address at once, of "
+               "every kind, are capped at twice this",
+        .repeatable = false,
+        .apply = [](Options& options,
+                    const QString& value) { return number(options.max_per_address, value, 1); },
     },
     OptionRow{
         .name = "idle-timeout",

@@ -4,13 +4,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHostInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -23,6 +21,16 @@
 namespace forms::web {
 
 namespace {
+
+// Close codes (RFC 6455 7.4.1).
+constexpr quint16 kNormal = 1000;
+constexpr quint16 kGoingAway = 1001;
+constexpr quint16 kProtocolError = 1002;
+constexpr quint16 kUnsupported = 1003;
+constexpr quint16 kInvalidData = 1007;
+constexpr quint16 kPolicyViolated = 1008;
+constexpr quint16 kTooBig = 1009;
+constexpr quint16 kInternal = 1011;
 
 // The field that names a message's type, on both sides of the server.
 constexpr char kType[] = "type";
@@ -39,11 +47,14 @@ constexpr double kBurst = 2000;
 constexpr double kPerSecond = 500;
 // How long after a page opens its spare is replaced.
 constexpr int kRefillDelay = 50;  // ms
-// What may wait for a slow reader, either way, before the session is ended.
-constexpr qint64 kMaxBacklog = 64 * 1024 * 1024;
+// What may wait for a page that does not read before its session is ended: a real page takes
+// its updates as they come, and the largest message, a whole window, is some tens of KB.
+constexpr qint64 kPageBacklog = 512 * 1024;
+// What may wait for a session that does not read, beyond the largest message a page may send.
+constexpr qint64 kSessionBacklog = 512 * 1024;
 // A cap reached: the end message says which. Not 1013, "try again later", which Qt's own
 // WebSocket clients take for a broken frame.
-constexpr auto kTryAgainLater = QWebSocketProtocol::CloseCodePolicyViolated;
+constexpr quint16 kTryAgainLater = kPolicyViolated;
 
 // The web fonts, each a file of a Debian font package. Only these names are served.
 struct FontFile {
@@ -81,27 +92,34 @@ std::vector<std::pair<QByteArray, QByteArray>> headers(const QByteArray& type, b
           {"Cache-Control", cache ? "public, max-age=604800, immutable" : "no-store"}};
 }
 
-QHttpServerResponse respond(
-    const QByteArray& type, QByteArray body, bool cache = false,
-    QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok) {
-  QHttpServerResponse response(type, std::move(body), status);
-  for (const auto& [name, value] : headers(type, cache))
-    response.setHeader(name, value);
+Response respond(const QByteArray& type, QByteArray body, bool cache = false, int status = 200) {
+  Response response;
+  response.status = status;
+  response.type = type;
+  response.body = std::move(body);
+  for (auto& header : headers(type, cache)) {
+    if (header.first != "Content-Type") response.headers.push_back(std::move(header));
+  }
   return response;
 }
 
-QHttpServerResponse not_found() {
-  return respond("text/plain; charset=utf-8", "No existe esa página.\n", false,
-                 QHttpServerResponse::StatusCode::NotFound);
+Response not_found() {
+  return respond("text/plain; charset=utf-8", "No existe esa página.\n", false, 404);
 }
 
-void write_not_found(QHttpServerResponder& responder) {
-  const QByteArray body("No existe esa página.\n");
-  responder.writeStatusLine(QHttpServerResponder::StatusCode::NotFound);
-  for (const auto& [name, value] : headers("text/plain; charset=utf-8", false))
-    responder.writeHeader(name, value);
-  responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-  responder.writeBody(body);
+// The server's own cookie: it tells one browser's pages from another's behind a shared
+// address, for counting and nothing else.
+constexpr char kCookie[] = "ejercicios";
+
+QByteArray browser_of(const Request& request) {
+  for (const QByteArray& part : request.header("cookie").split(';')) {
+    const QByteArray pair = part.trimmed();
+    if (!pair.startsWith(QByteArray(kCookie) + '=')) continue;
+    const QByteArray value = pair.mid(static_cast<qsizetype>(sizeof kCookie));
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    if (hex.match(QString::fromLatin1(value)).hasMatch()) return value;
+  }
+  return {};
 }
 
 QByteArray resource(const QString& path) {
@@ -133,12 +151,13 @@ QString seconds_since(const QElapsedTimer& timer) {
 }  // namespace
 
 Relay::Relay(Server& server, int id, QProcess* process, QString program, QByteArray token,
-             QHostAddress client)
+             QHostAddress client, QByteArray browser)
     : server_(server),
       id_(id),
       program_(std::move(program)),
       token_(std::move(token)),
       client_(std::move(client)),
+      browser_(std::move(browser)),
       process_(process),
       tokens_(kBurst) {
   age_.start();
@@ -157,18 +176,17 @@ Relay::Relay(Server& server, int id, QProcess* process, QString program, QByteAr
   idle_.setInterval(server.options().idle_seconds * 1000);
   connect(&idle_, &QTimer::timeout, this, [this] {
     end(QStringLiteral("La sesión se cerró por inactividad."), QStringLiteral("inactividad"),
-        QWebSocketProtocol::CloseCodeGoingAway);
+        kGoingAway);
   });
   grace_.setSingleShot(true);
   grace_.setInterval(server.options().grace_seconds * 1000);
-  connect(&grace_, &QTimer::timeout, this, [this] {
-    end(QString(), QStringLiteral("la página no volvió"), QWebSocketProtocol::CloseCodeNormal);
-  });
+  connect(&grace_, &QTimer::timeout, this,
+          [this] { end(QString(), QStringLiteral("la página no volvió"), kNormal); });
   answer_.setSingleShot(true);
   answer_.setInterval(kAnswerTimeout);
   connect(&answer_, &QTimer::timeout, this, [this] {
     end(QStringLiteral("La sesión no responde."), QStringLiteral("la sesión no responde"),
-        QWebSocketProtocol::CloseCodeBadOperation);
+        kInternal);
     if (process_) process_->kill();
   });
 }
@@ -200,7 +218,7 @@ QString Relay::token_prefix() const {
   return QString::fromLatin1(token_.left(token_.indexOf('.') + 9)) + QStringLiteral("…");
 }
 
-void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
+void Relay::attach(std::unique_ptr<PageSocket> socket, bool resume) {
   if (ended_) return;
   if (socket_) {
     // Taken over by another tab: the older one is told, and lets go.
@@ -208,25 +226,34 @@ void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
     send_to_page({{kType, "end"},
                   {"reason", QStringLiteral("La sesión se abrió en otra pestaña.")},
                   {"resumable", false}});
-    socket_->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("otra pestaña"));
+    socket_->close(kNormal, "otra pestaña");
     server_.retire(std::move(socket_));
   }
   socket_ = std::move(socket);
   grace_.stop();
   tokens_ = kBurst;
   bucket_clock_.start();
-  // Each update is one small frame the page waits for: sent at once, not held back by Nagle's
-  // algorithm for the acknowledgement of the one before.
-  if (auto* tcp = socket_->findChild<QTcpSocket*>())
-    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(server_.options().max_message));
-  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(server_.options().max_message));
-  connect(socket_.get(), &QWebSocket::textMessageReceived, this, &Relay::from_page);
-  connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
+  connect(socket_.get(), &PageSocket::text, this, &Relay::from_page);
+  connect(socket_.get(), &PageSocket::binary, this, [this] {
     end(QStringLiteral("La página envió un mensaje que no se entiende."),
-        QStringLiteral("mensaje binario"), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+        QStringLiteral("mensaje binario"), kUnsupported);
   });
-  connect(socket_.get(), &QWebSocket::disconnected, this, &Relay::page_closed);
+  // A ping or a pong costs what a message costs: a flood of them ends the session as any other.
+  connect(socket_.get(), &PageSocket::control, this, [this] {
+    if (!charge()) return;
+    if (socket_ && socket_->backlog() > kPageBacklog) {
+      end(QStringLiteral("La página no recibe lo que envía la sesión."),
+          QStringLiteral("página saturada"), kPolicyViolated);
+    }
+  });
+  connect(socket_.get(), &PageSocket::broken, this, [this](quint16 code, const QString& cause) {
+    const QString reason =
+        code == kTooBig        ? QStringLiteral("La página envió un mensaje demasiado grande.")
+        : code == kInvalidData ? QStringLiteral("La página envió un texto que no es UTF-8.")
+                               : QStringLiteral("La página envió una trama no válida.");
+    end(reason, cause, code);
+  });
+  connect(socket_.get(), &PageSocket::closed, this, &Relay::page_closed);
   idle_.start();
   send_to_page({{kType, "session"},
                 {"token", QString::fromLatin1(token_)},
@@ -236,7 +263,7 @@ void Relay::attach(std::unique_ptr<QWebSocket> socket, bool resume) {
     awaiting_resume_ = true;
     write_to_session(QJsonDocument(QJsonObject{{kType, "resume"}}).toJson(QJsonDocument::Compact));
     server_.log(QStringLiteral("%1 se retoma desde %2, ficha %3")
-                    .arg(label(), plain(socket_->peerAddress()).toString(), token_prefix()));
+                    .arg(label(), socket_->peer().toString(), token_prefix()));
     return;
   }
   opened_ = true;
@@ -258,44 +285,46 @@ void Relay::write_to_session(const QByteArray& line) {
 }
 
 void Relay::send_to_page(const QJsonObject& message) {
-  if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
-    socket_->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+  if (socket_) socket_->send_text(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
-void Relay::from_page(const QString& message) {
-  if (ended_) return;
+bool Relay::charge() {
   // A token bucket: a burst of typing passes, a flood ends the session.
   tokens_ = std::min(kBurst,
                      tokens_ + static_cast<double>(bucket_clock_.restart()) * kPerSecond / 1000.0);
   if (tokens_ < 1) {
     end(QStringLiteral("La página envió demasiados mensajes."),
-        QStringLiteral("demasiados mensajes"), QWebSocketProtocol::CloseCodePolicyViolated);
-    return;
+        QStringLiteral("demasiados mensajes"), kPolicyViolated);
+    return false;
   }
   tokens_ -= 1;
+  return true;
+}
+
+void Relay::from_page(const QByteArray& message) {
+  if (ended_ || !charge()) return;
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(message, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     end(QStringLiteral("La página envió un mensaje mal formado."),
-        QStringLiteral("mensaje mal formado"), QWebSocketProtocol::CloseCodeProtocolError);
+        QStringLiteral("mensaje mal formado"), kProtocolError);
     return;
   }
   const QString type = document.object().value(QLatin1String(kType)).toString();
   if (type == QLatin1String("quit")) {
     // "Empezar de nuevo": this session is not wanted again.
-    end(QString(), QStringLiteral("la página empieza de nuevo"),
-        QWebSocketProtocol::CloseCodeNormal);
+    end(QString(), QStringLiteral("la página empieza de nuevo"), kNormal);
     return;
   }
   if (!kActions.contains(type)) {
     end(QStringLiteral("La página envió un mensaje desconocido."),
-        QStringLiteral("mensaje desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
+        QStringLiteral("mensaje desconocido"), kPolicyViolated);
     return;
   }
-  if (process_ == nullptr || process_->bytesToWrite() > kMaxBacklog) {
+  if (process_ == nullptr ||
+      process_->bytesToWrite() > server_.options().max_message + kSessionBacklog) {
     end(QStringLiteral("La sesión no da abasto con lo que envía la página."),
-        QStringLiteral("sesión saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
+        QStringLiteral("sesión saturada"), kPolicyViolated);
     return;
   }
   idle_.start();
@@ -314,13 +343,12 @@ void Relay::from_session() {
     from_session_line(line);
   }
   output_.remove(0, start);
-  if (!ended_ && output_.size() > kMaxBacklog) {
+  // A line of a session holds at most a page's message again, escaped as JSON.
+  if (!ended_ && output_.size() > 2 * server_.options().max_message + kSessionBacklog) {
     end(QStringLiteral("La sesión envió un mensaje demasiado grande."),
-        QStringLiteral("mensaje de la sesión demasiado grande"),
-        QWebSocketProtocol::CloseCodeTooMuchData);
+        QStringLiteral("mensaje de la sesión demasiado grande"), kTooBig);
   }
   if (ended_) output_.clear();
-  if (socket_) socket_->flush();
 }
 
 void Relay::from_session_line(const QByteArray& line) {
@@ -329,8 +357,7 @@ void Relay::from_session_line(const QByteArray& line) {
   const QString type = message.value(QLatin1String(kType)).toString();
   if (!kSessionMessages.contains(type)) {
     end(QStringLiteral("La sesión terminó de forma inesperada."),
-        QStringLiteral("la sesión escribió algo que no se entiende"),
-        QWebSocketProtocol::CloseCodeBadOperation);
+        QStringLiteral("la sesión escribió algo que no se entiende"), kInternal);
     if (process_) process_->kill();
     return;
   }
@@ -346,27 +373,27 @@ void Relay::from_session_line(const QByteArray& line) {
   }
   if (type == QLatin1String("form") || type == QLatin1String("resumed")) answer_.stop();
   if (socket_ == nullptr) return;
-  if (socket_->bytesToWrite() > kMaxBacklog) {
+  if (socket_->backlog() > kPageBacklog) {
     end(QStringLiteral("La página no recibe lo que envía la sesión."),
-        QStringLiteral("página saturada"), QWebSocketProtocol::CloseCodePolicyViolated);
+        QStringLiteral("página saturada"), kPolicyViolated);
     return;
   }
   // A page that is shown something new is in use, even with nobody typing: a running timer.
   idle_.start();
-  socket_->sendTextMessage(QString::fromUtf8(line));
+  socket_->send_text(line);
 }
 
-void Relay::end(const QString& reason, const QString& cause, QWebSocketProtocol::CloseCode code) {
+void Relay::end(const QString& reason, const QString& cause, quint16 code) {
   if (ended_) return;
   ended_ = true;
   if (cause_.isEmpty()) cause_ = cause;
   idle_.stop();
   grace_.stop();
   answer_.stop();
-  if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
+  if (socket_ && socket_->is_open()) {
     if (!reason.isEmpty()) send_to_page({{kType, "end"}, {"reason", reason}, {"resumable", false}});
     // The reason in a close frame is limited to 123 bytes.
-    socket_->close(code, cause.left(40));
+    socket_->close(code, cause.left(40).toUtf8());
   }
   if (process_ != nullptr && process_->state() != QProcess::NotRunning) {
     process_->closeWriteChannel();
@@ -392,14 +419,12 @@ void Relay::session_finished(int status, QProcess::ExitStatus how) {
     if (how == QProcess::NormalExit && status == 2 && !session_reason_.isEmpty()) {
       // The session ended itself over a message that broke the protocol.
       cause_ = session_reason_;
-      end(session_reason_, QStringLiteral("mensaje no válido"),
-          QWebSocketProtocol::CloseCodePolicyViolated);
+      end(session_reason_, QStringLiteral("mensaje no válido"), kPolicyViolated);
     } else {
       cause_ = how == QProcess::CrashExit
                    ? QStringLiteral("el proceso de la sesión terminó de golpe")
                    : QStringLiteral("el proceso de la sesión terminó");
-      end(QStringLiteral("La sesión terminó de forma inesperada."), cause_,
-          QWebSocketProtocol::CloseCodeBadOperation);
+      end(QStringLiteral("La sesión terminó de forma inesperada."), cause_, kInternal);
     }
   }
   server_.log(QStringLiteral("%1 termina: %2 tras %3 s: %4")
@@ -411,16 +436,11 @@ void Relay::session_finished(int status, QProcess::ExitStatus how) {
 
 void Relay::page_closed() {
   if (ended_ || socket_ == nullptr) return;
-  // The socket closes itself on a message over the cap.
-  if (socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
-    end(QString(), QStringLiteral("mensaje demasiado grande"), QWebSocketProtocol::CloseCodeNormal);
-    return;
-  }
   socket_->disconnect(this);
   server_.retire(std::move(socket_));
   idle_.stop();
   if (server_.options().grace_seconds == 0) {
-    end(QString(), QStringLiteral("página cerrada"), QWebSocketProtocol::CloseCodeNormal);
+    end(QString(), QStringLiteral("página cerrada"), kNormal);
     return;
   }
   // Its page may come back: a dropped connection, a reload.
@@ -428,10 +448,23 @@ void Relay::page_closed() {
   server_.log(label() + QStringLiteral(": página desconectada"));
 }
 
+void Relay::shut_down() {
+  end(QStringLiteral("El servidor se ha detenido."), QStringLiteral("servidor detenido"),
+      kGoingAway);
+  if (process_) process_->kill();
+}
+
 Server::Server(Options options, std::span<const Page> pages)
-    : options_(std::move(options)), pages_(pages) {
+    : options_(std::move(options)),
+      pages_(pages),
+      // A page loads in a few connections at once besides its WebSocket.
+      door_(
+          {.per_address = 2 * options_.max_per_address},
+          [this](const Request& request) { return answer(request); },
+          [this](std::unique_ptr<QTcpSocket> socket, const Request& request) {
+            upgrade(std::move(socket), request);
+          }) {
   routes();
-  connect(&http_, &QHttpServer::newWebSocketConnection, this, &Server::accept);
 }
 
 Server::~Server() {
@@ -457,45 +490,47 @@ const Page* Server::page(const QString& name) const {
 }
 
 void Server::routes() {
-  using Method = QHttpServerRequest::Method;
-  http_.route("/", Method::Get,
-              [this] { return respond("text/html; charset=utf-8", launcher_html()); });
-  http_.route("/static/connection.js", Method::Get, [] {
-    return respond("text/javascript; charset=utf-8",
-                   resource(QStringLiteral(":/web/connection.js")));
-  });
-  http_.route("/static/launcher.js", Method::Get, [] {
-    return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/launcher.js")));
-  });
-  http_.route("/static/page.js", Method::Get, [] {
-    return respond("text/javascript; charset=utf-8", resource(QStringLiteral(":/web/page.js")));
-  });
-  http_.route("/static/page.css", Method::Get, [] {
-    return respond("text/css; charset=utf-8", resource(QStringLiteral(":/web/page.css")));
-  });
+  const auto html = [this](const Request& request, QByteArray body) {
+    Response response = respond("text/html; charset=utf-8", std::move(body));
+    if (browser_of(request).isEmpty()) {
+      response.headers.emplace_back("Set-Cookie", QByteArray(kCookie) + '=' + new_browser() +
+                                                      "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    return response;
+  };
+  routes_["/"] = [this, html](const Request& request) { return html(request, launcher_html()); };
+  const auto file = [this](const char* path, const char* type, const char* resource_path) {
+    routes_[path] = [type, resource_path](const Request&) {
+      return respond(type, resource(QString::fromLatin1(resource_path)));
+    };
+  };
+  file("/static/connection.js", "text/javascript; charset=utf-8", ":/web/connection.js");
+  file("/static/launcher.js", "text/javascript; charset=utf-8", ":/web/launcher.js");
+  file("/static/page.js", "text/javascript; charset=utf-8", ":/web/page.js");
+  file("/static/page.css", "text/css; charset=utf-8", ":/web/page.css");
   // One route for each name served, none with a placeholder: nothing taken from a request
   // becomes a path.
   for (const FontFile& font : kFonts) {
-    http_.route(QStringLiteral("/fonts/") + QLatin1String(font.name), Method::Get, [&font] {
+    routes_[QByteArray("/fonts/") + font.name] = [&font](const Request&) {
       QByteArray data = resource(QString::fromLatin1(font.path));
       return data.isEmpty() ? not_found() : respond("font/ttf", std::move(data), true);
-    });
+    };
   }
   for (const Page& p : pages_) {
-    const QString name = QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size()));
-    http_.route(QLatin1Char('/') + name, Method::Get,
-                [this, &p] { return respond("text/html; charset=utf-8", program_html(p)); });
-    // The upgrade to a WebSocket goes on only where a route takes the request; this one writes
-    // nothing, and accept() has the socket next.
-    http_.route(QStringLiteral("/ws/") + name, Method::Get,
-                [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-                  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
-                    write_not_found(responder);
-                });
+    routes_['/' + QByteArray(p.name.data(), static_cast<qsizetype>(p.name.size()))] =
+        [this, html, &p](const Request& request) { return html(request, program_html(p)); };
   }
-  http_.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-    write_not_found(responder);
-  });
+}
+
+Response Server::answer(const Request& request) {
+  const auto route = routes_.find(request.path);
+  if (route == routes_.end()) return not_found();
+  if (request.method != "GET" && request.method != "HEAD") {
+    Response response = respond("text/plain; charset=utf-8", "Método no admitido.\n", false, 405);
+    response.headers.emplace_back("Allow", "GET, HEAD");
+    return response;
+  }
+  return route->second(request);
 }
 
 QByteArray Server::launcher_html() const {
@@ -553,7 +588,7 @@ QByteArray Server::program_html(const Page& page) const {
 }
 
 quint16 Server::listen() {
-  const quint16 port = http_.listen(options_.address, options_.port);
+  const quint16 port = door_.listen(options_.address, options_.port);
   if (port == 0) return 0;
   options_.port = port;
   // The server's own address: what a page it served has as its origin.
@@ -604,25 +639,22 @@ QProcess* Server::take_spare() {
   return spawn();
 }
 
-void Server::refuse(std::unique_ptr<QWebSocket> socket, const QString& name, const QString& reason,
-                    const QString& cause, QWebSocketProtocol::CloseCode code) {
+void Server::refuse(std::unique_ptr<PageSocket> socket, const QString& name, const QString& reason,
+                    const QString& cause, quint16 code) {
   log(QStringLiteral("sesión rechazada: %1 desde %2: %3")
-          .arg(name.left(32), plain(socket->peerAddress()).toString(), cause));
-  socket->sendTextMessage(QString::fromUtf8(
+          .arg(name.left(32), socket->peer().toString(), cause));
+  socket->send_text(
       QJsonDocument(QJsonObject{{kType, "end"}, {"reason", reason}, {"resumable", false}})
-          .toJson(QJsonDocument::Compact)));
-  socket->close(code, cause.left(40));
+          .toJson(QJsonDocument::Compact));
+  socket->close(code, cause.left(40).toUtf8());
   retire(std::move(socket));
 }
 
-void Server::retire(std::unique_ptr<QWebSocket> socket) {
-  QWebSocket* s = socket.release();
+void Server::retire(std::unique_ptr<PageSocket> socket) {
+  PageSocket* s = socket.release();
   s->setParent(this);
-  if (s->state() == QAbstractSocket::UnconnectedState) {
-    s->deleteLater();
-    return;
-  }
-  connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+  connect(s, &PageSocket::closed, s, &QObject::deleteLater);
+  // Its close is through in a moment, or never: either way it goes.
   QTimer::singleShot(5000, s, &QObject::deleteLater);
 }
 
@@ -635,42 +667,57 @@ QByteArray Server::new_token() const {
   return options_.node.toLatin1() + '.' + bytes.toHex();
 }
 
-void Server::accept() {
-  while (http_.hasPendingWebSocketConnections()) {
-    std::unique_ptr<QWebSocket> socket = http_.nextPendingWebSocketConnection();
-    // The handshake's answer is on its way before anything slower happens here.
-    socket->flush();
-    const QUrl url = socket->requestUrl();
-    const QString path = url.path();
-    const QString name = path.startsWith(QLatin1String("/ws/")) ? path.mid(4) : QString();
-    if (!origin_allowed(socket->origin())) {
-      // Nothing is sent to a page of another site: close at once.
-      log(QStringLiteral("sesión rechazada: %1 desde %2: origen no permitido %3")
-              .arg(name.left(32), plain(socket->peerAddress()).toString(),
-                   socket->origin().left(100)));
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                    QStringLiteral("origen no permitido"));
-      retire(std::move(socket));
-      continue;
-    }
-    if (page(name) == nullptr) {
-      refuse(std::move(socket), name, QStringLiteral("No existe el programa."),
-             QStringLiteral("programa desconocido"), QWebSocketProtocol::CloseCodePolicyViolated);
-      continue;
-    }
-    const QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("resume"))) {
-      resume_session(std::move(socket), name,
-                     query.queryItemValue(QStringLiteral("resume")).toLatin1());
-    } else {
-      open_host(std::move(socket), name);
-    }
+QByteArray Server::new_browser() const {
+  std::array<quint32, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  return QByteArray(reinterpret_cast<const char*>(words.data()),
+                    static_cast<qsizetype>(words.size() * sizeof(quint32)))
+      .toHex();
+}
+
+void Server::upgrade(std::unique_ptr<QTcpSocket> tcp, const Request& request) {
+  const QByteArray path = request.path;
+  const QString name = path.startsWith("/ws/") ? QString::fromLatin1(path.mid(4)) : QString();
+  std::optional<Response> refused;
+  if (page(name) == nullptr || shutting_down_) {
+    refused = shutting_down_ ? respond("text/plain; charset=utf-8",
+                                       "El servidor se está deteniendo.\n", false, 503)
+                             : not_found();
+    refused->close = true;
+  } else {
+    refused = PageSocket::refusal(request);
+  }
+  if (refused) {
+    tcp->write(serialize(*refused, false, false));
+    tcp->disconnectFromHost();
+    QTcpSocket* s = tcp.release();
+    s->setParent(this);
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    QTimer::singleShot(5000, s, &QObject::deleteLater);
+    return;
+  }
+  auto socket = std::make_unique<PageSocket>(std::move(tcp), request, options_.max_message);
+  const QString origin = QString::fromUtf8(request.header("origin"));
+  if (!origin_allowed(origin)) {
+    // Nothing is sent to a page of another site: close at once.
+    log(QStringLiteral("sesión rechazada: %1 desde %2: origen no permitido %3")
+            .arg(name.left(32), socket->peer().toString(), origin.left(100)));
+    socket->close(kPolicyViolated, "origen no permitido");
+    retire(std::move(socket));
+    return;
+  }
+  const QUrlQuery query(QString::fromLatin1(request.query));
+  if (query.hasQueryItem(QStringLiteral("resume"))) {
+    resume_session(std::move(socket), name,
+                   query.queryItemValue(QStringLiteral("resume")).toLatin1());
+  } else {
+    open_session(std::move(socket), name, browser_of(request));
   }
   // Started once the new pages have their forms: a fork is the slowest step here.
   QTimer::singleShot(kRefillDelay, this, &Server::refill);
 }
 
-void Server::resume_session(std::unique_ptr<QWebSocket> socket, const QString& name,
+void Server::resume_session(std::unique_ptr<PageSocket> socket, const QString& name,
                             const QByteArray& token) {
   // Every session looked at, each compared in full: neither the time nor the order of the
   // sessions tells how near a guess came.
@@ -680,14 +727,15 @@ void Server::resume_session(std::unique_ptr<QWebSocket> socket, const QString& n
   }
   if (found == nullptr) {
     refuse(std::move(socket), name, QStringLiteral("La sesión ya terminó."),
-           QStringLiteral("sesión que no se puede retomar"), QWebSocketProtocol::CloseCodeNormal);
+           QStringLiteral("sesión que no se puede retomar"), kNormal);
     return;
   }
   found->attach(std::move(socket), true);
 }
 
-void Server::open_host(std::unique_ptr<QWebSocket> socket, const QString& name) {
-  const QHostAddress client = plain(socket->peerAddress());
+void Server::open_session(std::unique_ptr<PageSocket> socket, const QString& name,
+                          const QByteArray& browser) {
+  const QHostAddress client = socket->peer();
   if (static_cast<int>(relays_.size()) >= options_.max_sessions) {
     refuse(std::move(socket), name,
            QStringLiteral("El servidor tiene ya %1 sesiones abiertas, su máximo. Inténtelo más "
@@ -696,10 +744,15 @@ void Server::open_host(std::unique_ptr<QWebSocket> socket, const QString& name) 
            QStringLiteral("máximo de sesiones"), kTryAgainLater);
     return;
   }
-  const auto from_client = std::count_if(relays_.begin(), relays_.end(), [&client](const auto& r) {
-    return r.first->client() == client;
-  });
-  if (from_client >= options_.max_per_client) {
+  // A browser is told by its cookie; a client without it, by its address alone.
+  qsizetype from_address = 0;
+  qsizetype from_browser = 0;
+  for (const auto& [relay, owned] : relays_) {
+    if (relay->client() != client) continue;
+    ++from_address;
+    if (relay->browser() == browser) ++from_browser;
+  }
+  if (from_browser >= options_.max_per_client) {
     refuse(std::move(socket), name,
            QStringLiteral("Este equipo tiene ya %1 sesiones abiertas, su máximo. Cierre alguna "
                           "página e inténtelo de nuevo.")
@@ -707,11 +760,47 @@ void Server::open_host(std::unique_ptr<QWebSocket> socket, const QString& name) 
            QStringLiteral("máximo de sesiones del cliente"), kTryAgainLater);
     return;
   }
+  if (from_address >= options_.max_per_address) {
+    refuse(std::move(socket), name,
+           QStringLiteral("Hay ya %1 sesiones abiertas desde esta dirección, su máximo. "
+                          "Inténtelo más tarde.")
+               .arg(options_.max_per_address),
+           QStringLiteral("máximo de sesiones de la dirección"), kTryAgainLater);
+    return;
+  }
   QProcess* process = take_spare();
-  auto relay = std::make_unique<Relay>(*this, next_id_++, process, name, new_token(), client);
+  auto relay =
+      std::make_unique<Relay>(*this, next_id_++, process, name, new_token(), client, browser);
   Relay* key = relay.get();
   relays_.emplace(key, std::move(relay));
   key->attach(std::move(socket), false);
+}
+
+void Server::shut_down(std::function<void()> done) {
+  shutting_down_ = true;
+  door_.close();
+  for (const auto& spare : spares_) {
+    if (spare) spare->kill();
+  }
+  std::vector<Relay*> relays;
+  for (const auto& [relay, owned] : relays_)
+    relays.push_back(relay);
+  for (Relay* relay : relays)
+    relay->shut_down();
+  // Done once every relay is gone (each after its process) and every close is through.
+  auto* wait = new QTimer(this);
+  QElapsedTimer waited;
+  waited.start();
+  connect(wait, &QTimer::timeout, this, [this, wait, waited, done = std::move(done)] {
+    const bool closing = std::any_of(children().begin(), children().end(), [](QObject* child) {
+      return qobject_cast<PageSocket*>(child) != nullptr;
+    });
+    if ((relays_.empty() && !closing) || waited.elapsed() > 3000) {
+      wait->stop();
+      done();
+    }
+  });
+  wait->start(20);
 }
 
 void Server::forget(Relay* relay) {

@@ -267,9 +267,10 @@ void run(const QString& server_path, int n) {
   QProcess server;
   server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const QString cap = QString::number(n + 10);
-  QStringList options{QStringLiteral("--listen"),         QStringLiteral("127.0.0.1:0"),
-                      QStringLiteral("--max-sessions"),   cap,
-                      QStringLiteral("--max-per-client"), cap};
+  QStringList options{QStringLiteral("--listen"),          QStringLiteral("127.0.0.1:0"),
+                      QStringLiteral("--max-sessions"),    cap,
+                      QStringLiteral("--max-per-client"),  cap,
+                      QStringLiteral("--max-per-address"), cap};
   // BENCH_WEB_SPARE: sessions the server keeps started ahead (its --spare).
   if (qEnvironmentVariableIsSet("BENCH_WEB_SPARE"))
     options << QStringLiteral("--spare") << qEnvironmentVariable("BENCH_WEB_SPARE");

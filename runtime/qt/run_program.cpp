@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "forms/ending/end_on_signal.hpp"
 #include "forms/qt/caret.hpp"
 #include "forms/qt/display_check.hpp"
-#include "forms/qt/end_on_signal.hpp"
 #include "forms/qt/icon.hpp"
 #include "forms/qt/run.hpp"
 #include "forms/qt/window.hpp"
@@ -17,7 +17,7 @@
 namespace forms {
 
 int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
-  qt::EndOnSignal end;  // first: before any thread starts
+  ending::EndOnSignal end;  // first: before any thread starts
   DisplayCheck check(argc, argv);
   // Reading fontconfig's configuration and caches is the largest single cost of a start: do it
   // while Qt connects to the display, and Qt finds it done when the window asks for a face.

@@ -27,6 +27,9 @@ void expect_same(const Options& a, const Options& b, const std::string& what) {
   EXPECT_EQ(a.allow_origins, b.allow_origins) << what;
   EXPECT_EQ(a.max_sessions, b.max_sessions) << what;
   EXPECT_EQ(a.max_per_client, b.max_per_client) << what;
+  EXPECT_EQ(a.max_per_address, b.max_per_address) << what;
+  EXPECT_EQ(a.grace_seconds, b.grace_seconds) << what;
+  EXPECT_EQ(a.node, b.node) << what;
   EXPECT_EQ(a.idle_seconds, b.idle_seconds) << what;
   EXPECT_EQ(a.max_message, b.max_message) << what;
   EXPECT_EQ(a.spare, b.spare) << what;

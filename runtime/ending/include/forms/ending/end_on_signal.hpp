@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-namespace forms::qt {
+namespace forms::ending {
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C, the terminal closing) end the event
 // loop as closing the window does, so the window is torn down and the process exits with 0
@@ -30,4 +30,4 @@ class EndOnSignal final : public QObject {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-}  // namespace forms::qt
+}  // namespace forms::ending

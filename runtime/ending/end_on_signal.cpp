@@ -1,4 +1,4 @@
-#include "forms/qt/end_on_signal.hpp"
+#include "forms/ending/end_on_signal.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace forms::qt {
+namespace forms::ending {
 
 namespace {
 
@@ -96,4 +96,4 @@ void EndOnSignal::watch() {
   });
 }
 
-}  // namespace forms::qt
+}  // namespace forms::ending

@@ -1,0 +1,291 @@
+#include "front_door.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace forms::web {
+
+namespace {
+
+// Descriptors kept free for what a page needs past its socket: a session's pipes, a font file.
+constexpr int kLowWater = 64;
+// How often slow heads are looked for.
+constexpr int kReapInterval = 1000;  // ms
+
+QHostAddress plain(const QHostAddress& address) {
+  bool ok = false;
+  const quint32 v4 = address.toIPv4Address(&ok);
+  return ok ? QHostAddress(v4) : address;
+}
+
+QHostAddress peer_of(int fd) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return {};
+  QHostAddress address(reinterpret_cast<const sockaddr*>(&storage));
+  return plain(address);
+}
+
+// A short answer written straight to a descriptor the door will not keep: best effort, never
+// waiting.
+void say_and_close(int fd, const Response& response) {
+  const QByteArray bytes = serialize(response, false, false);
+  [[maybe_unused]] const ssize_t n = ::send(fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+  ::close(fd);
+}
+
+Response plain_text(int status, const char* text) {
+  Response response;
+  response.status = status;
+  response.type = "text/plain; charset=utf-8";
+  response.body = text;
+  response.close = true;
+  return response;
+}
+
+}  // namespace
+
+FrontDoor::FrontDoor(Limits limits, Answer answer, Upgrade upgrade)
+    : limits_(limits), answer_(std::move(answer)), upgrade_(std::move(upgrade)) {
+  clock_.start();
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    soft_limit_ = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
+  reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  reaper_.setInterval(kReapInterval);
+  connect(&reaper_, &QTimer::timeout, this, &FrontDoor::reap_slow_heads);
+  reaper_.start();
+}
+
+FrontDoor::~FrontDoor() {
+  close();
+  if (reserve_ >= 0) ::close(reserve_);
+}
+
+quint16 FrontDoor::listen(const QHostAddress& address, quint16 port) {
+  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol ||
+                  address == QHostAddress::Any || address == QHostAddress::AnyIPv6;
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  if (v6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    const Q_IPV6ADDR bytes = address == QHostAddress::Any
+                                 ? QHostAddress(QHostAddress::AnyIPv6).toIPv6Address()
+                                 : address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+    length = sizeof *in6;
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(port);
+    in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+    length = sizeof *in4;
+  }
+  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  const int yes = 1;
+  const int no = 0;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Any address: both families on one socket, as [::] and 0.0.0.0 together.
+  if (v6 && address == QHostAddress::Any)
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 1024) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  length = sizeof storage;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+  const quint16 bound = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                 : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+  listener_ = fd;
+  notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &FrontDoor::accept_all);
+  return bound;
+}
+
+void FrontDoor::close() {
+  notifier_.reset();
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = -1;
+  while (!connections_.empty())
+    drop(connections_.begin());
+}
+
+void FrontDoor::accept_all() {
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      // Near the limit, the oldest unfinished head makes room: a real page's head comes whole
+      // at once, a drip of one never does.
+      if (fd >= soft_limit_ - kLowWater) shed_oldest_head();
+      take(fd);
+      continue;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EMFILE || errno == ENFILE) {
+      if (shed_oldest_head()) continue;
+      // Nothing to let go: the reserve descriptor takes the connection, to say so and close
+      // it, rather than leave it in the queue to wake the loop again at once.
+      if (!refuse_full()) break;
+      continue;
+    }
+    break;  // EAGAIN: all taken
+  }
+}
+
+bool FrontDoor::refuse_full() {
+  if (reserve_ < 0) return false;
+  ::close(reserve_);
+  reserve_ = -1;
+  const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0) {
+    say_and_close(fd, plain_text(503, "El servidor está lleno. Inténtelo más tarde.\n"));
+  }
+  reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
+}
+
+void FrontDoor::take(int fd) {
+  const QHostAddress peer = peer_of(fd);
+  int& count = per_address_[peer];
+  if (count >= limits_.per_address) {
+    say_and_close(fd, plain_text(429, "Demasiadas conexiones desde esta dirección.\n"));
+    if (count == 0) per_address_.remove(peer);
+    return;
+  }
+  ++count;
+  auto* socket = new QTcpSocket(this);
+  if (!socket->setSocketDescriptor(fd)) {
+    ::close(fd);
+    delete socket;
+    count_out(peer);
+    return;
+  }
+  connections_.push_back({socket, peer, {}, 0, clock_.elapsed(), false});
+  const auto it = std::prev(connections_.end());
+  connect(socket, &QTcpSocket::readyRead, this, [this, it] { read(it); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, it] { it->since = clock_.elapsed(); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, it] { drop(it); });
+  if (socket->bytesAvailable() > 0) read(it);
+}
+
+bool FrontDoor::shed_oldest_head() {
+  if (connections_.empty()) return false;
+  auto oldest = connections_.begin();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->since < oldest->since) oldest = it;
+  }
+  drop(oldest);
+  return true;
+}
+
+void FrontDoor::read(Connections::iterator it) {
+  QTcpSocket* socket = it->socket;
+  if (it->closing) {
+    socket->readAll();  // what comes after the last answer is not read
+    return;
+  }
+  it->buffer += socket->readAll();
+  while (!it->buffer.isEmpty()) {
+    const qsizetype end = end_of_head(it->buffer, std::max<qsizetype>(0, it->searched - 3));
+    if (end < 0) {
+      it->searched = it->buffer.size();
+      if (it->buffer.size() > limits_.head_bytes) {
+        const Response refused =
+            plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n");
+        socket->write(serialize(refused, false, false));
+        it->closing = true;
+        it->buffer.clear();
+        socket->disconnectFromHost();
+      }
+      return;
+    }
+    if (end > limits_.head_bytes) {
+      socket->write(
+          serialize(plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n"),
+                    false, false));
+      it->closing = true;
+      it->buffer.clear();
+      socket->disconnectFromHost();
+      return;
+    }
+    std::optional<Request> request = parse_head(QByteArrayView(it->buffer).first(end));
+    it->buffer.remove(0, end);
+    it->searched = 0;
+    if (!request) {
+      socket->write(serialize(plain_text(400, "Petición mal formada.\n"), false, false));
+      it->closing = true;
+      socket->disconnectFromHost();
+      return;
+    }
+    request->peer = it->peer;
+    if (request->has_token("upgrade", "websocket")) {
+      // Out of the door: the socket is the page's now, and counted until it is gone.
+      socket->disconnect(this);
+      socket->setParent(nullptr);
+      const QHostAddress peer = it->peer;
+      connections_.erase(it);
+      connect(socket, &QObject::destroyed, this, [this, peer] { count_out(peer); });
+      upgrade_(std::unique_ptr<QTcpSocket>(socket), *request);
+      return;
+    }
+    // No request of ours has a body: one that says it has is not read past.
+    const bool body =
+        !request->header("transfer-encoding").isNull() ||
+        (!request->header("content-length").isNull() && request->header("content-length") != "0");
+    Response response = answer_(*request);
+    const bool keep = request->keep_alive() && !body && !response.close;
+    socket->write(serialize(response, request->method == "HEAD", keep));
+    it->since = clock_.elapsed();
+    if (!keep) {
+      it->closing = true;
+      it->buffer.clear();
+      socket->disconnectFromHost();
+      return;
+    }
+  }
+}
+
+void FrontDoor::drop(Connections::iterator it) {
+  QTcpSocket* socket = it->socket;
+  const QHostAddress peer = it->peer;
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+  connections_.erase(it);
+  count_out(peer);
+}
+
+void FrontDoor::count_out(const QHostAddress& peer) {
+  const auto found = per_address_.find(peer);
+  if (found == per_address_.end()) return;
+  if (--found.value() <= 0) per_address_.erase(found);
+}
+
+void FrontDoor::reap_slow_heads() {
+  const qint64 now = clock_.elapsed();
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    const auto next = std::next(it);
+    if (now - it->since >= limits_.head_ms) {
+      if (!it->buffer.isEmpty() && !it->closing) {
+        // Best effort: a head begun and never finished is told why it is closed.
+        it->socket->write(
+            serialize(plain_text(408, "La petición tardó demasiado.\n"), false, false));
+        it->socket->flush();
+      }
+      drop(it);
+    }
+    it = next;
+  }
+}
+
+}  // namespace forms::web

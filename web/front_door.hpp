@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+#include <list>
+#include <memory>
+
+#include "http.hpp"
+
+namespace forms::web {
+
+// The server's TCP side, up to a whole request head: it accepts, counts connections per
+// address, caps and times out heads, keeps a descriptor in reserve to say "full" at the
+// descriptor limit, and lets the oldest unfinished heads go first when descriptors run short.
+// A whole head goes on to `answer`, or, for a WebSocket upgrade, to `upgrade` with the socket.
+class FrontDoor final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Limits {
+    qsizetype head_bytes = 16 * 1024;
+    int head_ms = 10 * 1000;
+    int per_address = 600;  // connections at once, of every kind
+  };
+  using Answer = std::function<Response(const Request&)>;
+  using Upgrade = std::function<void(std::unique_ptr<QTcpSocket>, const Request&)>;
+
+  FrontDoor(Limits limits, Answer answer, Upgrade upgrade);
+  ~FrontDoor() override;
+  // Returns the port, 0 when it cannot listen.
+  quint16 listen(const QHostAddress& address, quint16 port);
+  // Stops taking connections and closes the ones still on a head.
+  void close();
+
+ private:
+  struct Connection {
+    QTcpSocket* socket;
+    QHostAddress peer;
+    QByteArray buffer;
+    qsizetype searched = 0;
+    qint64 since = 0;  // ms on the door's clock: when its head began, or it last moved
+    bool closing = false;
+  };
+  using Connections = std::list<Connection>;
+
+  void accept_all();
+  void take(int fd);
+  bool refuse_full();
+  bool shed_oldest_head();
+  void read(Connections::iterator it);
+  void drop(Connections::iterator it);
+  void reap_slow_heads();
+  void count_out(const QHostAddress& peer);
+
+  Limits limits_;
+  Answer answer_;
+  Upgrade upgrade_;
+  int listener_ = -1;
+  int reserve_ = -1;
+  int soft_limit_ = 1024;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  Connections connections_;  // oldest first
+  QHash<QHostAddress, int> per_address_;
+  QTimer reaper_;
+  QElapsedTimer clock_;
+};
+
+}  // namespace forms::web

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHostAddress>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace forms::web {
+
+// A request's head, as the front door read it whole.
+struct Request {
+  QByteArray method;
+  QByteArray path;   // as sent, never decoded: every route is a fixed name
+  QByteArray query;  // after '?', as sent
+  int minor = 1;     // HTTP/1.minor
+  std::vector<std::pair<QByteArray, QByteArray>> headers;  // names in lower case
+  QHostAddress peer;
+
+  // The value of a header (the first, if repeated), or null.
+  QByteArray header(QByteArrayView name) const;
+  // Whether a comma-separated header holds this token, in any case.
+  bool has_token(QByteArrayView name, QByteArrayView token) const;
+  bool keep_alive() const;
+};
+
+// Parses a head, from its request line to the empty line that ends it, inclusive. nullopt for
+// anything that is not a well-formed HTTP/1.x request head.
+std::optional<Request> parse_head(QByteArrayView head);
+
+// Where the head in `buffer` ends (just past its empty line), or -1 while it is incomplete;
+// `from` is where the search may start, since what came before was searched already.
+qsizetype end_of_head(QByteArrayView buffer, qsizetype from);
+
+struct Response {
+  int status = 200;
+  QByteArray type;
+  QByteArray body;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  bool close = false;  // the connection closes after it
+};
+
+// The response as bytes; for HEAD, the head alone, with the body's length.
+QByteArray serialize(const Response& response, bool head_only, bool keep_alive);
+
+}  // namespace forms::web
