@@ -1,6 +1,7 @@
 #include "front_door.hpp"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -48,6 +49,17 @@ Response plain_text(int status, const char* text) {
   response.body = text;
   response.close = true;
   return response;
+}
+
+int open_descriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return 0;
+  int count = -1;  // the directory's own descriptor
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(dir);
+  return count;
 }
 
 }  // namespace
@@ -112,6 +124,10 @@ quint16 FrontDoor::listen(const QHostAddress& address, quint16 port) {
   return bound;
 }
 
+int FrontDoor::low_water() const {
+  return std::min(kLowWater, soft_limit_ / 8);
+}
+
 void FrontDoor::close() {
   notifier_.reset();
   if (listener_ >= 0) ::close(listener_);
@@ -124,9 +140,14 @@ void FrontDoor::accept_all() {
   for (;;) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      // Near the limit, the oldest unfinished head makes room: a real page's head comes whole
-      // at once, a drip of one never does.
-      if (fd >= soft_limit_ - kLowWater) shed_oldest_head();
+      // Near the limit, the oldest unfinished heads make room: a real page's head comes whole
+      // at once, a drip of one never does. The lowest free number came back, so every one
+      // below it is taken: only then are they counted.
+      if (fd >= soft_limit_ - low_water()) {
+        for (int open = open_descriptors(); open >= soft_limit_ - low_water(); --open) {
+          if (!shed_oldest_head()) break;
+        }
+      }
       take(fd);
       continue;
     }
@@ -195,36 +216,24 @@ void FrontDoor::read(Connections::iterator it) {
     return;
   }
   it->buffer += socket->readAll();
+  const Response too_large =
+      plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n");
   while (!it->buffer.isEmpty()) {
     const qsizetype end = end_of_head(it->buffer, std::max<qsizetype>(0, it->searched - 3));
     if (end < 0) {
       it->searched = it->buffer.size();
-      if (it->buffer.size() > limits_.head_bytes) {
-        const Response refused =
-            plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n");
-        socket->write(serialize(refused, false, false));
-        it->closing = true;
-        it->buffer.clear();
-        socket->disconnectFromHost();
-      }
+      if (it->buffer.size() > limits_.head_bytes) answer_and_close(it, too_large);
       return;
     }
     if (end > limits_.head_bytes) {
-      socket->write(
-          serialize(plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n"),
-                    false, false));
-      it->closing = true;
-      it->buffer.clear();
-      socket->disconnectFromHost();
+      answer_and_close(it, too_large);
       return;
     }
     std::optional<Request> request = parse_head(QByteArrayView(it->buffer).first(end));
     it->buffer.remove(0, end);
     it->searched = 0;
     if (!request) {
-      socket->write(serialize(plain_text(400, "Petición mal formada.\n"), false, false));
-      it->closing = true;
-      socket->disconnectFromHost();
+      answer_and_close(it, plain_text(400, "Petición mal formada.\n"));
       return;
     }
     request->peer = it->peer;
@@ -247,12 +256,27 @@ void FrontDoor::read(Connections::iterator it) {
     socket->write(serialize(response, request->method == "HEAD", keep));
     it->since = clock_.elapsed();
     if (!keep) {
-      it->closing = true;
-      it->buffer.clear();
-      socket->disconnectFromHost();
+      answer_and_close(it, std::nullopt);
       return;
     }
   }
+}
+
+void FrontDoor::answer_and_close(Connections::iterator it, const std::optional<Response>& last) {
+  QTcpSocket* socket = it->socket;
+  if (last) socket->write(serialize(*last, false, false));
+  it->closing = true;
+  it->buffer.clear();
+  // Only this side is closed once the answer is out, and what the client still sends is read
+  // and dropped: closing outright would answer it with a reset, which can reach the client
+  // before the answer it was sent and wipe it out. The reaper ends it if the client never does.
+  const auto half_close = [socket] {
+    if (socket->bytesToWrite() == 0)
+      ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, half_close);
+  socket->flush();
+  half_close();
 }
 
 void FrontDoor::drop(Connections::iterator it) {

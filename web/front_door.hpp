@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 
 #include "http.hpp"
 
@@ -56,8 +57,10 @@ class FrontDoor final : public QObject {
   bool shed_oldest_head();
   void read(Connections::iterator it);
   void drop(Connections::iterator it);
+  void answer_and_close(Connections::iterator it, const std::optional<Response>& last);
   void reap_slow_heads();
   void count_out(const QHostAddress& peer);
+  int low_water() const;
 
   Limits limits_;
   Answer answer_;

@@ -172,6 +172,9 @@ Relay::Relay(Server& server, int id, QProcess* process, QString program, QByteAr
         if (error == QProcess::FailedToStart) start_failed();
       },
       Qt::QueuedConnection);
+  // One that could not even be forked (no processes or descriptors left) said so before this
+  // relay listened.
+  if (process_->state() == QProcess::NotRunning) QTimer::singleShot(0, this, &Relay::start_failed);
   idle_.setSingleShot(true);
   idle_.setInterval(server.options().idle_seconds * 1000);
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -405,6 +408,7 @@ void Relay::end(const QString& reason, const QString& cause, quint16 code) {
 }
 
 void Relay::start_failed() {
+  if (process_ == nullptr) return;
   server_.log(QStringLiteral("%1: no se pudo iniciar el proceso: %2")
                   .arg(label(), process_ ? process_->errorString() : QString()));
   end(QStringLiteral("El servidor no puede abrir la sesión ahora. Inténtelo más tarde."),

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -16,12 +17,23 @@
 #include <QWebSocket>
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // A server of this build on a port of its own, with its log.
 class Server {
  public:
-  explicit Server(const QStringList& options = {}) {
+  // `descriptors`: the server's limit of open files, soft and hard, when not 0.
+  explicit Server(const QStringList& options = {}, rlim_t descriptors = 0) {
+    if (descriptors != 0) {
+      process_.setChildProcessModifier([descriptors] {
+        const rlimit limit{descriptors, descriptors};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+      });
+    }
     process_.setProgram(QStringLiteral(FORMS_WEB_SERVER));
     process_.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                       QStringLiteral("--spare"), QStringLiteral("0")} +
@@ -43,6 +55,25 @@ class Server {
     return log_;
   }
   bool running() const { return process_.state() == QProcess::Running; }
+  QProcess& process() { return process_; }
+  // Resident memory, in KB.
+  qint64 rss_kb() const {
+    QFile file(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+  }
+  // CPU time used so far, in ms.
+  qint64 cpu_ms() const {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 /
+           ::sysconf(_SC_CLK_TCK);
+  }
   // The session processes the server has started, open or spare.
   QSet<QString> children() const {
     QSet<QString> pids;
@@ -131,6 +162,143 @@ class Client {
   QStringList messages_;
   int seq_ = 1000;
 };
+
+// A WebSocket client written by hand, for what Qt's own never sends: unmasked and malformed
+// frames, pings without end, and a page that never reads what it is sent.
+class RawPage {
+ public:
+  RawPage(const Server& server, const QByteArray& program, bool reads = true) {
+    // Nothing past one byte is taken from the kernel: the page's window fills and stays full.
+    if (!reads) socket_.setReadBufferSize(1);
+    socket_.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    socket_.waitForConnected(5000);
+    socket_.write("GET /ws/" + program +
+                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                  "Origin: " +
+                  server.origin().toLatin1() + "\r\n\r\n");
+    socket_.flush();
+  }
+  QTcpSocket& socket() { return socket_; }
+  // Waits for the handshake's answer and the session's form.
+  bool opened() {
+    return QTest::qWaitFor(
+        [this] {
+          take();
+          return head_.startsWith("HTTP/1.1 101") && !of("form").isEmpty();
+        },
+        10000);
+  }
+  // A frame as given: `first` is FIN, RSV and the opcode.
+  void frame(quint8 first, const QByteArray& payload, bool masked = true) {
+    QByteArray out(1, static_cast<char>(first));
+    const char mask = masked ? '\x80' : '\0';
+    if (payload.size() < 126) {
+      out += static_cast<char>(mask | static_cast<char>(payload.size()));
+    } else {
+      out += static_cast<char>(mask | 126);
+      out += static_cast<char>(payload.size() >> 8);
+      out += static_cast<char>(payload.size() & 0xff);
+    }
+    QByteArray body = payload;
+    if (masked) {
+      const char key[4] = {0x11, 0x22, 0x33, 0x44};
+      out.append(key, 4);
+      for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(body[i] ^ key[i % 4]);
+    }
+    socket_.write(out + body);
+  }
+  void text(const QByteArray& json) { frame(0x81, json); }
+  // The text messages of one type the server sent, parsed.
+  QList<QJsonObject> of(const char* type) {
+    take();
+    QList<QJsonObject> found;
+    for (const QJsonObject& message : messages_)
+      if (message.value(QLatin1String("type")) == QLatin1String(type)) found << message;
+    return found;
+  }
+  QString reason() {
+    const auto ends = of("end");
+    return ends.isEmpty() ? QString() : ends.front().value(QLatin1String("reason")).toString();
+  }
+  // The code of the server's close frame, once it came.
+  int close_code() {
+    [[maybe_unused]] const bool came = QTest::qWaitFor(
+        [this] {
+          take();
+          return close_code_ != 0;
+        },
+        10000);
+    return close_code_;
+  }
+
+ private:
+  void take() {
+    buffer_ += socket_.readAll();
+    if (head_.isEmpty()) {
+      const qsizetype end = buffer_.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      head_ = buffer_.left(end + 4);
+      buffer_.remove(0, end + 4);
+    }
+    while (buffer_.size() >= 2) {
+      const auto opcode = static_cast<quint8>(buffer_[0]) & 0x0f;
+      qsizetype length = static_cast<quint8>(buffer_[1]) & 0x7f;
+      qsizetype at = 2;
+      if (length == 126) {
+        if (buffer_.size() < 4) return;
+        length = (static_cast<quint8>(buffer_[2]) << 8) | static_cast<quint8>(buffer_[3]);
+        at = 4;
+      } else if (length == 127) {
+        if (buffer_.size() < 10) return;
+        length = 0;
+        for (int i = 2; i < 10; ++i)
+          length = (length << 8) | static_cast<quint8>(buffer_[i]);
+        at = 10;
+      }
+      if (buffer_.size() < at + length) return;
+      const QByteArray payload = buffer_.mid(at, length);
+      buffer_.remove(0, at + length);
+      if (opcode == 1) messages_ << QJsonDocument::fromJson(payload).object();
+      if (opcode == 8 && payload.size() >= 2)
+        close_code_ = (static_cast<quint8>(payload[0]) << 8) | static_cast<quint8>(payload[1]);
+    }
+  }
+
+  QTcpSocket socket_;
+  QByteArray head_;
+  QByteArray buffer_;
+  QList<QJsonObject> messages_;
+  int close_code_ = 0;
+};
+
+// The raw answer to a request, written as it stands.
+QByteArray http(quint16 port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write(request);
+  QByteArray answer;
+  while (socket.waitForReadyRead(3000))
+    answer += socket.readAll();
+  return answer;
+}
+
+// A seis page counting to 100, a tick a second: what the other pages must not stop.
+void count_to_100(Client& page) {
+  page.send({{"type", "edit"},
+             {"control", "txtNumero"},
+             {"text", "100"},
+             {"origin", "typed"},
+             {"seq", 1}});
+  page.send({{"type", "press"}, {"control", "cmdMostrar"}, {"seq", 2}});
+}
+
+bool goes_on_ticking(Client& page) {
+  const auto before = page.of(QStringLiteral("update")).size();
+  return QTest::qWaitFor([&] { return page.of(QStringLiteral("update")).size() > before; }, 3000);
+}
 
 // The raw answer to one HTTP request line.
 QByteArray http_get(quint16 port, const QByteArray& target) {
@@ -551,6 +719,303 @@ class ServerTest : public QObject {
       QCOMPARE(page.socket().state(), QAbstractSocket::ConnectedState);
       QVERIFY(page.answers());
     }
+  }
+
+  // Frames no browser sends: each ends its own session with a reason, and the others go on.
+  void bad_frames_end_their_session_with_a_reason_data() {
+    QTest::addColumn<QByteArray>("frame");  // first byte, then the payload
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("cause");
+    const auto row = [](const char* name, quint8 first, const QByteArray& payload, bool masked,
+                        int code, const char* cause) {
+      QTest::newRow(name) << QByteArray(1, static_cast<char>(first)) + payload << masked << code
+                          << QString::fromUtf8(cause);
+    };
+    const QByteArray tab = R"({"type":"tab","forward":true,"seq":1})";
+    row("unmasked", 0x81, tab, false, 1002, "trama sin máscara");
+    row("RSV1", 0xC1, tab, true, 1002, "trama con bits reservados");
+    row("reserved opcode", 0x83, tab, true, 1002, "trama de código reservado");
+    row("fragmented ping", 0x09, "hola", true, 1002, "trama de control no válida");
+    row("long ping", 0x89, QByteArray(126, 'x'), true, 1002, "trama de control no válida");
+    row("continuation alone", 0x80, tab, true, 1002, "continuación sin mensaje");
+    row("close of one byte", 0x88, "\x03", true, 1002, "cierre mal formado");
+    row("close with code 1005", 0x88, "\x03\xed", true, 1002, "cierre mal formado");
+    row("close with a reason not UTF-8", 0x88, "\x03\xe8\xff\xfe", true, 1002,
+        "cierre mal formado");
+    row("text not UTF-8", 0x81, "{\"type\":\"\xc3\x28\"}", true, 1007, "texto que no es UTF-8");
+  }
+  void bad_frames_end_their_session_with_a_reason() {
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, masked);
+    QFETCH(int, code);
+    QFETCH(QString, cause);
+    Server server;
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    RawPage page(server, "ocho");
+    QVERIFY(page.opened());
+    page.frame(static_cast<quint8>(frame[0]), frame.mid(1), masked);
+    QCOMPARE(page.close_code(), code);
+    QCOMPARE(page.reason(), code == 1007
+                                ? QStringLiteral("La página envió un texto que no es UTF-8.")
+                                : QStringLiteral("La página envió una trama no válida."));
+    QCOMPARE(page.of("end").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(cause), 5000);
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
+  // Pings that never stop, from pages that never read the pongs: each costs what a message
+  // costs, and no pong piles up for a page that does not take it.
+  void a_ping_flood_is_a_flood() {
+    Server server;
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    const qint64 before = server.rss_kb();
+    std::vector<std::unique_ptr<RawPage>> flood;
+    for (int i = 0; i < 4; ++i) {
+      flood.push_back(std::make_unique<RawPage>(server, "ocho"));
+      QVERIFY(flood.back()->opened());
+      flood.back()->socket().setReadBufferSize(1);
+    }
+    qint64 most = 0;
+    for (int round = 0; round < 50; ++round) {
+      for (auto& page : flood) {
+        for (int i = 0; i < 200; ++i)
+          page->frame(0x89, QByteArray(125, 'p'));
+      }
+      QTest::qWait(10);
+      most = std::max(most, server.rss_kb());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.log().count(QStringLiteral("demasiados mensajes")), 4, 10000);
+    QVERIFY2(most - before < 20 * 1024, qPrintable(QString::number(most - before)));
+    QVERIFY(server.running());
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
+  // A page that never reads what it is sent while it keeps asking for more: its session ends
+  // before the server holds more than a page's cap for it.
+  void a_page_that_never_reads_is_ended() {
+    Server server;
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    const qint64 before = server.rss_kb();
+    RawPage page(server, "dos");
+    QVERIFY(page.opened());
+    page.socket().setReadBufferSize(1);
+    qint64 most = 0;
+    int seq = 0;
+    // Each round fills dos's table and clears it again: some KB of updates.
+    for (int round = 0; round < 600 && !server.log().contains(QStringLiteral("página saturada"));
+         ++round) {
+      page.text(
+          QByteArray(R"({"type":"edit","control":"txtNumero","text":"7","origin":"typed","seq":)") +
+          QByteArray::number(++seq) + "}");
+      page.text(R"({"type":"press","control":"cmdGenerar","seq":)" + QByteArray::number(++seq) +
+                "}");
+      page.text(R"({"type":"press","control":"cmdRegenerar","seq":)" + QByteArray::number(++seq) +
+                "}");
+      QTest::qWait(5);
+      most = std::max(most, server.rss_kb());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("página saturada")), 10000);
+    QVERIFY2(most - before < 10 * 1024, qPrintable(QString::number(most - before)));
+    QVERIFY(server.running());
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
+  // A head that never ends, heads that drip and never finish: the door caps the one, times out
+  // the others, lets the oldest go when descriptors run short, and a real page gets in at once.
+  void the_front_door_holds_against_endless_and_slow_heads() {
+    Server server({}, 256);
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    const qint64 before = server.rss_kb();
+    QTcpSocket endless;
+    endless.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(endless.waitForConnected(5000));
+    endless.write("GET / HTTP/1.1\r\nX-Largo: ");
+    QByteArray answer;
+    for (int i = 0; i < 256 && endless.state() == QAbstractSocket::ConnectedState; ++i) {
+      endless.write(QByteArray(4096, 'a'));
+      endless.waitForBytesWritten(100);
+      answer += endless.readAll();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((answer += endless.readAll()).startsWith("HTTP/1.1 431"), 5000);
+    QVERIFY(server.rss_kb() - before < 10 * 1024);
+    // A head just under the cap is served.
+    QVERIFY(http(server.port(), "GET /ocho HTTP/1.1\r\nX-Largo: " + QByteArray(15000, 'a') +
+                                    "\r\nConnection: close\r\n\r\n")
+                .startsWith("HTTP/1.1 200"));
+
+    // Far more dripping heads than the server has descriptors for.
+    std::vector<std::unique_ptr<QTcpSocket>> drips;
+    for (int i = 0; i < 400; ++i) {
+      drips.push_back(std::make_unique<QTcpSocket>());
+      drips.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    }
+    for (auto& drip : drips) {
+      if (drip->waitForConnected(2000)) drip->write("GET / HTTP/1.1\r\nHost: 127");
+    }
+    QTest::qWait(500);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(http_get(server.port(), "/ocho").startsWith("HTTP/1.1 200"));
+    Client page(server, QStringLiteral("ocho"));
+    QVERIFY(page.opened());
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(page.answers());
+    // Ten seconds after it began, no head is left waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(drips.begin(), drips.end(),
+                                          [](const auto& d) {
+                                            d->readAll();
+                                            return d->state() == QAbstractSocket::ConnectedState;
+                                          }),
+                             15000);
+    QVERIFY(server.running());
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
+  // One address opening connection after connection is refused past its cap, at once.
+  void one_address_is_capped_against_floods() {
+    Server server({QStringLiteral("--max-per-address"), QStringLiteral("3")});
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 6; ++i) {
+      held.push_back(std::make_unique<QTcpSocket>());
+      held.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+      QVERIFY(held.back()->waitForConnected(2000));
+    }
+    QVERIFY(http_get(server.port(), "/").startsWith("HTTP/1.1 429"));
+    held.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(http_get(server.port(), "/").startsWith("HTTP/1.1 200"), 5000);
+  }
+
+  // Out of descriptors: no busy loop, a new page is told, the open ones go on.
+  void at_the_descriptor_limit_the_server_says_so_and_goes_on() {
+    Server server({}, 48);
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    std::vector<std::unique_ptr<Client>> pages;
+    int refused = 0;
+    for (int i = 0; i < 12; ++i) {
+      pages.push_back(std::make_unique<Client>(server, QStringLiteral("ocho")));
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            return !pages.back()->of(QStringLiteral("form")).isEmpty() ||
+                   pages.back()->socket().state() == QAbstractSocket::UnconnectedState;
+          },
+          5000));
+      if (pages.back()->of(QStringLiteral("form")).isEmpty()) {
+        ++refused;
+        const QString reason = pages.back()->reason();
+        QVERIFY2(
+            reason.isEmpty() ||
+                reason == QStringLiteral(
+                              "El servidor no puede abrir la sesión ahora. Inténtelo más tarde."),
+            qPrintable(reason));
+      }
+    }
+    QVERIFY(refused > 0);
+    const qint64 cpu = server.cpu_ms();
+    // Plain requests at the limit are answered, never left hanging, and nothing spins.
+    for (int i = 0; i < 20; ++i)
+      QVERIFY(http_get(server.port(), "/").startsWith("HTTP/1.1 200"));
+    QTest::qWait(1000);
+    QVERIFY2(server.cpu_ms() - cpu < 500, qPrintable(QString::number(server.cpu_ms() - cpu)));
+    QVERIFY(server.running());
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
+  // HEAD is what health checks send; other methods are not allowed, and every page has an icon.
+  void methods_answer_as_http_says() {
+    Server server;
+    const QByteArray get = http(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const QByteArray head = http(server.port(), "HEAD / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    QVERIFY(head.startsWith("HTTP/1.1 200"));
+    QVERIFY(head.endsWith("\r\n\r\n"));
+    const auto length = [](const QByteArray& answer) {
+      return QRegularExpression(QStringLiteral("Content-Length: (\\d+)"))
+          .match(QString::fromLatin1(answer))
+          .captured(1);
+    };
+    QCOMPARE(length(head), length(get));
+    for (const char* method : {"OPTIONS", "PUT", "POST", "DELETE", "BREW"}) {
+      const QByteArray answer =
+          http(server.port(), QByteArray(method) + " /ocho HTTP/1.1\r\nConnection: close\r\n\r\n");
+      QVERIFY2(answer.startsWith("HTTP/1.1 405"), method);
+      QVERIFY2(answer.contains("Allow: GET, HEAD"), method);
+    }
+    QVERIFY(http(server.port(), "PUT /nueve HTTP/1.1\r\nConnection: close\r\n\r\n")
+                .startsWith("HTTP/1.1 404"));
+    QVERIFY(http(server.port(), "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhola!")
+                .startsWith("HTTP/1.1 200"));
+    QVERIFY(http(server.port(),
+                 "GET /ocho HTTP/1.1\r\n\r\nGET /dos HTTP/1.1\r\nConnection: close\r\n\r\n")
+                .count("HTTP/1.1 200") == 2);
+    QVERIFY(http(server.port(), "GARBAGE\r\n\r\n").startsWith("HTTP/1.1 400"));
+  }
+
+  // A class of 30 behind one address, each pupil with the eight programs open: all of them
+  // open, and one browser past its own cap is refused while the others are not.
+  void a_class_behind_one_address_opens_every_program() {
+    Server server;
+    std::vector<std::unique_ptr<QWebSocket>> pages;
+    std::vector<QByteArray> cookies;
+    int opened = 0;
+    const QStringList programs{"uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho"};
+    for (int pupil = 0; pupil < 30; ++pupil) {
+      const QByteArray answer = http_get(server.port(), "/");
+      const auto cookie = QRegularExpression(QStringLiteral("Set-Cookie: (ejercicios=[0-9a-f]{32});"
+                                                            " Path=/; HttpOnly; SameSite=Strict"))
+                              .match(QString::fromLatin1(answer));
+      QVERIFY2(cookie.hasMatch(), answer.left(600).constData());
+      cookies.push_back(cookie.captured(1).toLatin1());
+      for (const QString& program : programs) {
+        auto socket = std::make_unique<QWebSocket>(server.origin());
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [&opened](const QString& m) {
+                           if (m.contains(QLatin1String("\"type\":\"form\""))) ++opened;
+                         });
+        QNetworkRequest request(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/%2").arg(server.port()).arg(program)));
+        request.setRawHeader("Cookie", cookies.back());
+        socket->open(request);
+        pages.push_back(std::move(socket));
+      }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(opened, 240, 60000);
+    // A page with the server's cookie is not taken for another browser's.
+    QVERIFY(!http_get(server.port(), "/").contains(cookies.front()));
+    QVERIFY(server.running());
+  }
+
+  // SIGTERM, as systemd stops the unit: every page is told, every session and spare ends, and
+  // the server exits cleanly.
+  void sigterm_tells_every_page_and_ends_cleanly() {
+    Server server({QStringLiteral("--spare"), QStringLiteral("3")});
+    Client one(server, QStringLiteral("seis"));
+    Client two(server, QStringLiteral("ocho"));
+    QVERIFY(one.opened());
+    QVERIFY(two.opened());
+    count_to_100(one);
+    QTRY_COMPARE_WITH_TIMEOUT(server.children().size(), 5, 5000);
+    const QSet<QString> children = server.children();
+    ::kill(static_cast<pid_t>(server.process().processId()), SIGTERM);
+    for (Client* page : {&one, &two}) {
+      QVERIFY(page->closed());
+      QCOMPARE(page->reason(), QStringLiteral("El servidor se ha detenido."));
+      QCOMPARE(page->socket().closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    }
+    QVERIFY(server.process().waitForFinished(5000));
+    QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.process().exitCode(), 0);
+    for (const QString& pid : children)
+      QVERIFY2(!QFile::exists(QStringLiteral("/proc/") + pid), qPrintable(pid));
   }
 
   void only_what_is_served_is_found() {
