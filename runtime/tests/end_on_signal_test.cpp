@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "forms/qt/end_on_signal.hpp"
+#include "forms/ending/end_on_signal.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // A child with its event loop running; `held` holds the loop's thread up, as a reply from the
 // display that never comes would. The child says when it is ready through `ready`.
 [[noreturn]] void child(bool held, int ready) {
-  forms::qt::EndOnSignal end;
+  forms::ending::EndOnSignal end;
   int argc = 1;
   char name[] = "end_on_signal_test";
   char* argv[] = {name, nullptr};
