@@ -20,6 +20,9 @@
   let modelFocus = null; // where the model has the focus, as far as the page knows
   let ended = false;
   const boxes = []; // open message boxes, innermost last
+  // Boxes the user closed here: a resume redraws the window as it stood before the session
+  // took that close, and does not open them again.
+  const closedBoxes = new Set();
   let conn = null;
 
   // Input in order, as a desktop's event queue delivers it: while an action whose answer may
@@ -632,6 +635,7 @@
   }
 
   function openBox(message) {
+    if (closedBoxes.has(message.box)) return;
     const dialog = document.createElement('dialog');
     dialog.className = 'box';
     dialog.setAttribute('role', 'alertdialog');
@@ -671,6 +675,7 @@
       boxes.pop();
       dialog.close();
       dialog.remove();
+      closedBoxes.add(message.box);
       // The handler that opened it goes on: what comes next waits for it.
       send({ type: 'close', box: message.box }, true);
       showFocus();
@@ -723,6 +728,7 @@
         statusEl.textContent = 'Abriendo ' + program + '…';
         focusSeq = 0;
         editSeq.clear();
+        closedBoxes.clear();
         answered = 0;
         waitFor = 0;
         held.length = 0;

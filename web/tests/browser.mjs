@@ -462,6 +462,46 @@ const cases = [
     }
   }],
 
+  ['un cuadro abierto durante una caída vuelve una vez, y su Aceptar sin red se toma (ocho)', async ({ browser }) => {
+    const behind = await startServerBehindRelay(serverPath);
+    try {
+      const page = await browser.newPage();
+      await page.goto(behind.url + 'ocho');
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type('97');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await expectBox(page, 'si es primo');
+      await behind.relay.drop(1);
+      await eventually(async () => assert.equal(await page.locator('#status').textContent(), 'Conexión recuperada.'), 6000);
+      // The session sent its open box again with the window: one box, focused, as before.
+      await expectBox(page, 'si es primo');
+      assert.equal(await value(page, 'txtNumero'), '97');
+      await page.keyboard.press('Enter');
+      await expectNoBox(page);
+      await expectValue(page, 'txtNumero', '');
+      await expectFocus(page, 'txtNumero');
+      // Aceptar pressed while the network is down: the resumed window has the box the session
+      // still had, but the page does not show it again, and the session takes the close.
+      await page.keyboard.type('97');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await expectBox(page, 'si es primo');
+      const dropped = behind.relay.drop(1);
+      await eventually(async () => assert.match(await page.locator('#status').textContent(), /perdida/));
+      await page.keyboard.press('Enter');
+      await expectNoBox(page);
+      await dropped;
+      await eventually(async () => assert.equal(await page.locator('#status').textContent(), 'Conexión recuperada.'), 6000);
+      await expectValue(page, 'txtNumero', '');
+      await expectNoBox(page);
+      await expectFocus(page, 'txtNumero');
+      await page.close();
+    } finally {
+      await behind.stop();
+    }
+  }],
+
   ['pasado el plazo de gracia la página dice que la sesión terminó', async ({ browser }) => {
     const behind = await startServerBehindRelay(serverPath, { extra: ['--grace', '1'] });
     try {
