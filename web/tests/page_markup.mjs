@@ -1,0 +1,140 @@
+// The page draws every caption, text and message as text, never as markup. No program of ours
+// shows markup, so the session's messages are rewritten on their way to the page: the window's
+// caption, a label's, a button's and a box's text in the form, then an update and a message
+// box, each holding tags, an entity and an image whose onerror would run.
+// Usage: node page_markup.mjs SERVER [SHOT.png]
+import assert from 'node:assert/strict';
+import { SKIP, launchChromium, startServerBehindRelay } from './harness.mjs';
+
+const [serverPath, shot] = process.argv.slice(2);
+const IN_FORM = '<b>negrita</b> &amp; <img src=x onerror="window.__ran=true">';
+const IN_UPDATE = '<i>cursiva</i> &lt; <img src=y onerror="window.__ran=true">';
+const IN_BOX = '<b>caja</b> &quot; <img src=z onerror="window.__ran=true">';
+
+async function eventually(check, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  }
+}
+
+const { browser, why } = await launchChromium();
+if (!browser) {
+  console.error(`OMITIDA: ${why}`);
+  process.exit(SKIP);
+}
+const server = await startServerBehindRelay(serverPath);
+let failed = false;
+try {
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(new URL(request.url()).pathname));
+  // A handler the policy blocks is reported here: it was made, and would have run without it.
+  await page.addInitScript(() => {
+    window.__ran = false;
+    window.__blocked = [];
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.__blocked.push(`${e.violatedDirective} ${e.blockedURI}`),
+    );
+  });
+
+  // The names the rewrite used, by kind.
+  const named = {};
+  await page.routeWebSocket(/\/ws\//, (ws) => {
+    const session = ws.connectToServer();
+    session.onMessage((text) => {
+      const message = JSON.parse(text);
+      if (message.type !== 'form') {
+        ws.send(text);
+        return;
+      }
+      message.caption = IN_FORM;
+      const labels = message.controls.filter((c) => c.kind === 'label');
+      const first = (kind) => message.controls.find((c) => c.kind === kind);
+      named.label = labels[0].name;
+      named.updated = labels[1].name;
+      named.button = first('button').name;
+      named.textbox = first('textbox').name;
+      labels[0].caption = IN_FORM;
+      first('button').caption = IN_FORM;
+      first('textbox').text = IN_FORM;
+      ws.send(JSON.stringify(message));
+      ws.send(
+        JSON.stringify({
+          type: 'update',
+          ack: 0,
+          changes: [
+            { op: 'caption', control: named.updated, value: IN_UPDATE },
+            { op: 'text', control: named.textbox, value: IN_UPDATE },
+          ],
+        }),
+      );
+      ws.send(JSON.stringify({ type: 'box', box: 900, message: IN_BOX, error: 0 }));
+    });
+  });
+
+  await page.goto(`${server.url}tres`);
+  const text = (name) => page.locator(`[data-control="${name}"]`).textContent({ timeout: 500 });
+  await eventually(async () => {
+    assert.ok(named.label, 'the form has come');
+    assert.equal(await text(named.label), IN_FORM, 'a label from the form');
+    assert.equal((await text(named.button)).trim(), IN_FORM, 'a button from the form');
+    assert.equal(await text(named.updated), IN_UPDATE, 'a label from an update');
+    assert.equal(
+      await page.locator(`[data-control="${named.textbox}"]`).inputValue({ timeout: 500 }),
+      IN_UPDATE,
+      'a box from an update',
+    );
+  });
+  const seen = await eventually(async () => {
+    const found = await page.evaluate(
+      ([caption, message]) => ({
+        // The window's caption stands as text in an element of the page's own.
+        caption: [...document.querySelectorAll('body *')].some(
+          (e) => !e.closest('[data-control]') && e.textContent === caption,
+        ),
+        box: [...document.querySelectorAll('[data-message-box] *')].some(
+          (e) => e.textContent === message,
+        ),
+      }),
+      [IN_FORM, IN_BOX],
+    );
+    assert.ok(found.box, 'the message box shows its message as text');
+    return found;
+  });
+  assert.ok(seen.caption, "the window's caption shows as text");
+  if (shot) await page.screenshot({ path: shot });
+
+  // Nothing of the markup became an element, asked for an image or ran.
+  const made = await page.evaluate(() =>
+    [...document.querySelectorAll('b, i, img')]
+      .filter(
+        (e) =>
+          ['negrita', 'cursiva', 'caja'].includes(e.textContent) ||
+          ['x', 'y', 'z'].includes(e.getAttribute('src')),
+      )
+      .map((e) => e.outerHTML),
+  );
+  assert.deepEqual(made, [], 'elements made from the texts');
+  assert.deepEqual(
+    requests.filter((path) => ['/x', '/y', '/z'].includes(path)),
+    [],
+    'images asked for',
+  );
+  assert.equal(await page.evaluate(() => window.__ran), false, 'an onerror ran');
+  assert.deepEqual(await page.evaluate(() => window.__blocked), [], 'handlers the policy blocked');
+  console.log('OK: captions, texts and a message with markup, each shown as text');
+} catch (error) {
+  failed = true;
+  console.error(`FALLO: ${error.stack ?? error}`);
+  console.error(server.log.join('\n'));
+} finally {
+  await browser.close();
+  await server.stop();
+}
+process.exit(failed ? 1 : 0);
