@@ -520,6 +520,17 @@ void Server::routes() {
       return data.isEmpty() ? not_found() : respond("font/ttf", std::move(data), true);
     };
   }
+  routes_["/favicon.ico"] = [](const Request&) {
+    QByteArray data = resource(QStringLiteral(":/web/icons/launcher.png"));
+    return data.isEmpty() ? not_found() : respond("image/png", std::move(data));
+  };
+  for (const Page& p : pages_) {
+    const QByteArray name(p.name.data(), static_cast<qsizetype>(p.name.size()));
+    routes_["/icons/" + name + ".svg"] = [name](const Request&) {
+      QByteArray data = resource(QStringLiteral(":/web/icons/%1.svg").arg(QLatin1String(name)));
+      return data.isEmpty() ? not_found() : respond("image/svg+xml", std::move(data));
+    };
+  }
   for (const Page& p : pages_) {
     routes_['/' + QByteArray(p.name.data(), static_cast<qsizetype>(p.name.size()))] =
         [this, html, &p](const Request& request) { return html(request, program_html(p)); };
@@ -556,7 +567,8 @@ QByteArray Server::launcher_html() const {
   return QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>Ejercicios</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<title>Ejercicios</title><link rel=\"icon\" href=\"/favicon.ico\" type=\"image/png\">"
+             "<link rel=\"stylesheet\" href=\"/static/page.css\">"
              "<script src=\"/static/launcher.js\" defer></script></head>\n"
              "<body class=\"launcher\"><main><h1>Ejercicios</h1>\n"
              "<p id=\"prompt\">Elija un ejercicio:</p>\n"
@@ -575,7 +587,8 @@ QByteArray Server::program_html(const Page& page) const {
   return QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>%2 — %3</title><link rel=\"stylesheet\" href=\"/static/page.css\">"
+             "<title>%2 — %3</title><link rel=\"icon\" href=\"/icons/%1.svg\" "
+             "type=\"image/svg+xml\"><link rel=\"stylesheet\" href=\"/static/page.css\">"
              "<script src=\"/static/connection.js\" defer></script>"
              "<script src=\"/static/page.js\" defer></script></head>\n"
              "<body class=\"program\" data-program=\"%1\"><main id=\"stage\">"

@@ -26,14 +26,21 @@ namespace {
 // A server of this build on a port of its own, with its log.
 class Server {
  public:
-  // `descriptors`: the server's limit of open files, soft and hard, when not 0.
-  explicit Server(const QStringList& options = {}, rlim_t descriptors = 0) {
-    if (descriptors != 0) {
-      process_.setChildProcessModifier([descriptors] {
+  // `descriptors`: the server's limit of open files, soft and hard, when not 0. `processes`: run
+  // it as a user of its own that may have no more than this many (as root only).
+  explicit Server(const QStringList& options = {}, rlim_t descriptors = 0, rlim_t processes = 0) {
+    process_.setChildProcessModifier([descriptors, processes] {
+      if (descriptors != 0) {
         const rlimit limit{descriptors, descriptors};
         ::setrlimit(RLIMIT_NOFILE, &limit);
-      });
-    }
+      }
+      if (processes != 0) {
+        const rlimit limit{processes, processes};
+        ::setrlimit(RLIMIT_NPROC, &limit);
+        // A user no other process runs as, so that the limit counts the server's alone.
+        if (::setgid(54321) != 0 || ::setuid(54321) != 0) ::_exit(126);
+      }
+    });
     process_.setProgram(QStringLiteral(FORMS_WEB_SERVER));
     process_.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                       QStringLiteral("--spare"), QStringLiteral("0")} +
@@ -162,6 +169,14 @@ class Client {
   QStringList messages_;
   int seq_ = 1000;
 };
+
+// What a server that holds what it should may grow by, in KB: the sanitizer's allocator keeps
+// what is freed aside for a while, and so holds more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kFewMegabytes = 48 * 1024;
+#else
+constexpr qint64 kFewMegabytes = 10 * 1024;
+#endif
 
 // A WebSocket client written by hand, for what Qt's own never sends: unmasked and malformed
 // frames, pings without end, and a page that never reads what it is sent.
@@ -613,6 +628,27 @@ class ServerTest : public QObject {
     QVERIFY(http_get(server.port(), "/ocho").startsWith("HTTP/1.1 200"));
   }
 
+  // A session process killed from outside: its page is told once, and says nothing twice.
+  void a_crashed_session_is_told_once() {
+    Server server;
+    Client bystander(server, QStringLiteral("seis"));
+    QVERIFY(bystander.opened());
+    count_to_100(bystander);
+    Client page(server, QStringLiteral("ocho"));
+    QVERIFY(page.opened());
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().count(QStringLiteral("empieza")) == 2, 5000);
+    const auto pid = QRegularExpression(QStringLiteral("empieza: ocho .* proceso (\\d+)"))
+                         .match(server.log())
+                         .captured(1)
+                         .toInt();
+    QVERIFY(pid > 0);
+    ::kill(pid, SIGKILL);
+    QVERIFY(page.closed());
+    QCOMPARE(page.of(QStringLiteral("end")).size(), 1);
+    QCOMPARE(page.reason(), QStringLiteral("La sesión terminó de forma inesperada."));
+    QVERIFY(goes_on_ticking(bystander));
+  }
+
   // The page's connection drops while a box is open over what was typed: the page that comes
   // back with the token gets the session as it stands and goes on in it.
   void a_dropped_page_resumes_its_session_as_it_stands() {
@@ -790,7 +826,7 @@ class ServerTest : public QObject {
       most = std::max(most, server.rss_kb());
     }
     QTRY_COMPARE_WITH_TIMEOUT(server.log().count(QStringLiteral("demasiados mensajes")), 4, 10000);
-    QVERIFY2(most - before < 20 * 1024, qPrintable(QString::number(most - before)));
+    QVERIFY2(most - before < 2 * kFewMegabytes, qPrintable(QString::number(most - before)));
     QVERIFY(server.running());
     QVERIFY(goes_on_ticking(bystander));
   }
@@ -822,7 +858,7 @@ class ServerTest : public QObject {
       most = std::max(most, server.rss_kb());
     }
     QTRY_VERIFY_WITH_TIMEOUT(server.log().contains(QStringLiteral("página saturada")), 10000);
-    QVERIFY2(most - before < 10 * 1024, qPrintable(QString::number(most - before)));
+    QVERIFY2(most - before < kFewMegabytes, qPrintable(QString::number(most - before)));
     QVERIFY(server.running());
     QVERIFY(goes_on_ticking(bystander));
   }
@@ -846,7 +882,7 @@ class ServerTest : public QObject {
       answer += endless.readAll();
     }
     QTRY_VERIFY_WITH_TIMEOUT((answer += endless.readAll()).startsWith("HTTP/1.1 431"), 5000);
-    QVERIFY(server.rss_kb() - before < 10 * 1024);
+    QVERIFY(server.rss_kb() - before < kFewMegabytes);
     // A head just under the cap is served.
     QVERIFY(http(server.port(), "GET /ocho HTTP/1.1\r\nX-Largo: " + QByteArray(15000, 'a') +
                                     "\r\nConnection: close\r\n\r\n")
@@ -931,6 +967,36 @@ class ServerTest : public QObject {
     QVERIFY(goes_on_ticking(bystander));
   }
 
+  // No process can be started (a user's process limit reached): the page is told at once,
+  // instead of waiting on "Abriendo…", and the server and its open pages go on.
+  void when_no_process_can_start_the_page_is_told() {
+    if (::geteuid() != 0) QSKIP("needs root, to run the server as a user of its own");
+    Server server({}, 0, 3);
+    QVERIFY(server.port() != 0);
+    std::vector<std::unique_ptr<Client>> pages;
+    int refused = 0;
+    for (int i = 0; i < 4; ++i) {
+      pages.push_back(std::make_unique<Client>(server, QStringLiteral("seis")));
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            return !pages.back()->of(QStringLiteral("form")).isEmpty() ||
+                   pages.back()->socket().state() == QAbstractSocket::UnconnectedState;
+          },
+          5000));
+      if (pages.back()->of(QStringLiteral("form")).isEmpty()) {
+        ++refused;
+        QCOMPARE(
+            pages.back()->reason(),
+            QStringLiteral("El servidor no puede abrir la sesión ahora. Inténtelo más tarde."));
+      }
+    }
+    QVERIFY(refused > 0);
+    QVERIFY(refused < 4);
+    QVERIFY(server.running());
+    count_to_100(*pages.front());
+    QVERIFY(goes_on_ticking(*pages.front()));
+  }
+
   // HEAD is what health checks send; other methods are not allowed, and every page has an icon.
   void methods_answer_as_http_says() {
     Server server;
@@ -958,6 +1024,14 @@ class ServerTest : public QObject {
                  "GET /ocho HTTP/1.1\r\n\r\nGET /dos HTTP/1.1\r\nConnection: close\r\n\r\n")
                 .count("HTTP/1.1 200") == 2);
     QVERIFY(http(server.port(), "GARBAGE\r\n\r\n").startsWith("HTTP/1.1 400"));
+    // Icons: the launcher's as /favicon.ico, each page its program's.
+    QVERIFY(http_get(server.port(), "/favicon.ico").contains("Content-Type: image/png"));
+    const QByteArray icon = http_get(server.port(), "/icons/seis.svg");
+    QVERIFY(icon.startsWith("HTTP/1.1 200"));
+    QVERIFY(icon.contains("Content-Type: image/svg+xml"));
+    QVERIFY(icon.contains("<title>seis</title>"));
+    QVERIFY(
+        http_get(server.port(), "/seis").contains(R"(<link rel="icon" href="/icons/seis.svg")"));
   }
 
   // A class of 30 behind one address, each pupil with the eight programs open: all of them
