@@ -176,7 +176,9 @@ function observer() {
   }
 
   window.__randomUser = {
-    quietFor: () => performance.now() - lastFrame,
+    // Quiet: every action answered (the session answers each with an update), and no frame
+    // either way for a while.
+    quietFor: () => (pending.length ? 0 : performance.now() - lastFrame),
     ready: () => model.controls.size > 0,
     ended: () => model.ended,
     form: () => model.order.map((n) => {
