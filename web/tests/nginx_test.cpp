@@ -37,9 +37,9 @@ QString nginx_program() {
 // One ejercicios-web, named by --node, that accepts pages of the proxy's origin.
 class Node {
  public:
-  Node(const QString& node, const QString& origin) {
+  Node(const QString& node, const QString& origin, quint16 port = 0) {
     process_.setProgram(QStringLiteral(FORMS_WEB_SERVER));
-    process_.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+    process_.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                            QStringLiteral("--node"), node, QStringLiteral("--allow-origin"), origin,
                            QStringLiteral("--spare"), QStringLiteral("2")});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -54,6 +54,11 @@ class Node {
   void kill() {
     process_.kill();
     process_.waitForFinished(3000);
+  }
+  // As systemd stops it.
+  void stop() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) kill();
   }
 
  private:
@@ -221,9 +226,16 @@ class NginxTest : public QObject {
     }
   }
 
-  // A server killed outright: its pages come back through the proxy and are told their
-  // session is over; the other's pages tick on, and new pages open on the one that is left.
-  void a_server_that_dies_ends_only_its_own_pages() {
+  // A server stopped (SIGTERM, as systemd stops it) tells its pages; one killed outright cannot,
+  // and its pages learn it when they come back through the proxy. Either way the other's pages
+  // tick on; new pages open on the one that is left.
+  void a_server_that_goes_ends_only_its_own_pages_data() {
+    QTest::addColumn<bool>("crash");
+    QTest::newRow("detenido") << false;
+    QTest::newRow("matado") << true;
+  }
+  void a_server_that_goes_ends_only_its_own_pages() {
+    QFETCH(bool, crash);
     std::vector<std::unique_ptr<Page>> pages;
     for (int i = 0; i < 4; ++i) {
       pages.push_back(std::make_unique<Page>(port_, QStringLiteral("/ws/seis")));
@@ -239,9 +251,20 @@ class NginxTest : public QObject {
       return found;
     };
     QVERIFY(!on(QStringLiteral("a")).empty() && !on(QStringLiteral("b")).empty());
-    a_->kill();
+    const quint16 a_port = a_->port();
+    if (crash) {
+      a_->kill();
+    } else {
+      a_->stop();
+    }
     for (Page* page : on(QStringLiteral("a"))) {
       QTRY_VERIFY_WITH_TIMEOUT(!page->connected(), 5000);
+      if (!crash) {
+        QCOMPARE(page->of(QStringLiteral("end")).value(0).value(QLatin1String("reason")).toString(),
+                 QStringLiteral("El servidor se ha detenido."));
+        continue;
+      }
+      QVERIFY(page->of(QStringLiteral("end")).isEmpty());
       // What the page's connection does next: it asks for its session back.
       Page back(port_, QStringLiteral("/ws/seis?resume=") + page->token());
       QVERIFY2(back.got(QStringLiteral("end")), qPrintable(nginx_->error_log()));
@@ -255,6 +278,13 @@ class NginxTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(page->updates() >= before + 2, 4000);
       QVERIFY(page->connected());
       QVERIFY(page->of(QStringLiteral("end")).isEmpty());
+    }
+    if (!crash) {
+      // Back for the next row, where it was. Not asked for a new page meanwhile: nginx would
+      // leave it out of the group for a while.
+      a_ = std::make_unique<Node>(QStringLiteral("a"), Page::origin(port_), a_port);
+      QCOMPARE(a_->port(), a_port);
+      return;
     }
     Page fresh(port_, QStringLiteral("/ws/seis"));
     QVERIFY2(fresh.got(QStringLiteral("form")), qPrintable(nginx_->error_log()));
