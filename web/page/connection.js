@@ -64,6 +64,7 @@ class Connection {
     clearTimeout(this.timer);
     this.forget();
     this.held = [];
+    this.resumedAck = null;
     this.ended = false;
     this.connect();
   }
