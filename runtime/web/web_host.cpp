@@ -200,7 +200,7 @@ void WebHost::flush(bool answer) {
   if (form_ == nullptr) return;
   queue_focusable();
   // A handler that waits in an open message box has not ended: the page holds what the user
-  // does next for the box, not for the window.
+  // does next for the message box, not for the window.
   const bool modal = !message_boxes_.empty();
   if (pending_.isEmpty() && !answer && modal == modal_sent_ && said_.empty()) return;
   QJsonObject update{{"type", "update"}, {"ack", ack_}, {"changes", pending_}, {"modal", modal}};
@@ -222,29 +222,27 @@ void WebHost::flush(bool answer) {
 
 void WebHost::changed(const Control& control, Property property) {
   if (form_ == nullptr) return;
-  switch (property) {
-    case Property::Visible:
-      queue({{"op", "visible"}, {"control", name_of(control)}, {"value", control.visible()}});
-      focusable_dirty_ = true;
-      return;
-    case Property::Enabled:
-      queue({{"op", "enabled"}, {"control", name_of(control)}, {"value", control.enabled()}});
-      focusable_dirty_ = true;
-      return;
-    case Property::Caption:
-      if (std::find(said_.begin(), said_.end(), &control) == said_.end()) said_.push_back(&control);
-      break;
-    case Property::Text:
-      // The user's own edit is answered when it has ended; a program's set starts the box's
-      // history afresh, as it does on the desktop.
-      if (&control == editing_) return;
-      for (auto& [box, history] : histories_) {
-        if (box == &control) history = {};
-      }
-      if (typing_ == &control) typing_ = nullptr;
-      break;
-    case Property::MaxLength:
-      break;
+  // Visible and Enabled are every control's; any other property is its kind's own.
+  if (property == Property::Visible || property == Property::Enabled) {
+    const bool visible = property == Property::Visible;
+    queue({{"op", visible ? "visible" : "enabled"},
+           {"control", name_of(control)},
+           {"value", visible ? control.visible() : control.enabled()}});
+    focusable_dirty_ = true;
+    return;
+  }
+  if (property == Property::Caption &&
+      std::find(said_.begin(), said_.end(), &control) == said_.end()) {
+    said_.push_back(&control);
+  }
+  if (property == Property::Text) {
+    // The user's own edit is answered when it has ended; a program's set starts the text box's
+    // history afresh, as it does on the desktop.
+    if (&control == editing_) return;
+    for (auto& [text_box, history] : histories_) {
+      if (text_box == &control) history = {};
+    }
+    if (typing_ == &control) typing_ = nullptr;
   }
   QJsonArray ops;
   kinds_.of(control).changed(control, property, ops);
@@ -269,7 +267,7 @@ void WebHost::timer_changed(Timer& timer) {
 void WebHost::show_message_box(const QString& message, int error) {
   const int id = next_message_box_++;
   message_boxes_.push_back({id, message, error});
-  flush(true);  // the page shows the window as it is when the box opens
+  flush(true);  // the page shows the window as it is when the message box opens
   send_(box_message(message_boxes_.back()));
   wait_([this, id] { return closed_message_box_ == id; });
   message_boxes_.pop_back();
@@ -342,7 +340,7 @@ void WebHost::receive(const QJsonObject& message) {
   } else if (type == QLatin1String("close")) {
     const QJsonValue id = message.value(QLatin1String("box"));
     if (!id.isDouble()) throw ProtocolError("falta el número del cuadro");
-    // Only the innermost box can be closed; a late close of one already gone is ignored.
+    // Only the innermost message box can be closed; a late close of one already gone is ignored.
     if (!message_boxes_.empty() && id.toDouble() == message_boxes_.back().id) {
       closed_message_box_ = message_boxes_.back().id;
     }

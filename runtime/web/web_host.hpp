@@ -16,7 +16,7 @@
 #include "forms/model/edit.hpp"
 #include "forms/model/host.hpp"
 #include "forms/values/values.hpp"
-#include "web_views.hpp"
+#include "web_kinds.hpp"
 
 class QTimer;
 
@@ -82,7 +82,7 @@ class WebHost final : public QObject, public Host {
   TextBox& text_box_named(const QJsonObject& message, const char* field = "control") const;
   // The user's edit of a text box, through the model: `shown` says whether the page already
   // shows the proposed text (typing the model said it takes as typed) or waits for the answer.
-  // `record`: the text it replaces goes into the box's history (not for an undo itself).
+  // `record`: the text it replaces goes into the text box's history (not for an undo itself).
   EditResult edit(TextBox& text_box, const Proposal& proposal, bool shown, bool record = true);
   void undo(TextBox& text_box, bool redo);
   void drop(const QJsonObject& message);

@@ -32,7 +32,7 @@
   let waitFor = 0; // the action the held input waits for
   let modal = false; // a handler waits in a message box that is opening
   const held = [];
-  // Answers to actions the page has moved past say nothing new of the focus or of a box edited
+  // Answers to actions the page has moved past say nothing new of the focus or of a text box edited
   // since: the answer to the later action brings the model's word.
   let focusSeq = 0;
   const editSeq = new Map(); // text box -> number of its last edit
@@ -73,6 +73,9 @@
 
   function showFocus() {
     if (boxes.length) return;
+    // A composition in progress is not cut short: the focus follows the model at its commit.
+    const active = document.activeElement && controls.get(document.activeElement.dataset?.control);
+    if (active && active.composing) return;
     const c = focused();
     if (c) {
       if (document.activeElement !== c.el) c.el.focus({ preventScroll: true });
@@ -100,7 +103,7 @@
     return 'other';
   }
 
-  // What the session says may be shown at once: typing of plain characters into a box whose
+  // What the session says may be shown at once: typing of plain characters into a text box whose
   // edits run no handler, within the room it named. Anything else waits for the model's answer.
   function standsAsTyped(c, data) {
     if (c.reacts || !data || /[\r\n\u2028\u2029]/.test(data)) return false;
@@ -164,7 +167,7 @@
     send({ type: 'undo', control: c.name, redo }, true);
   }
 
-  // A refused edit: the desktop beeps; here the box shows it briefly, and a screen reader says it.
+  // A refused edit: the desktop beeps; here the text box shows it briefly, and a screen reader says it.
   function refused(c) {
     c.el.classList.remove('refused');
     void c.el.offsetWidth; // start the sign again where it is still showing
@@ -210,7 +213,7 @@
     el.addEventListener('beforeinput', (event) => {
       const type = event.inputType;
       if (type === 'historyUndo' || type === 'historyRedo') {
-        // The browser's history spans the page; each box has its own, in the session.
+        // The browser's history spans the page; each text box has its own, in the session.
         event.preventDefault();
         if (waiting()) held.push({ undo: type === 'historyRedo' });
         else undo(c, type === 'historyRedo');
@@ -248,11 +251,39 @@
     });
     el.addEventListener('compositionstart', () => {
       c.composing = true;
+      c.before = { value: el.value, start: el.selectionStart, end: el.selectionEnd };
     });
     el.addEventListener('compositionend', () => {
       c.composing = false;
-      // The commit: refused whole where it does not fit, as the desktop refuses it.
-      sendEdit(c, el.value, 'composed', true, el.selectionEnd);
+      const before = c.before;
+      const later = c.deferred; // the model's word on the text box that came during the composition
+      c.before = null;
+      c.deferred = null;
+      const value = el.value;
+      const inserted = before && value !== before.value
+        ? value.slice(before.start, value.length - (before.value.length - before.end)) : '';
+      // The commit is one edit: shown as it stands only where the session said it takes it as
+      // typed; otherwise the text box shows what stands, and the model's answer what the commit
+      // leaves (refused whole where it does not fit, as the desktop refuses it).
+      const here = modelFocus === c.name;
+      if (!later && inserted && here && !waiting() && standsAsTyped(c, inserted)) {
+        const seq = sendEdit(c, value, 'composed', true, el.selectionEnd);
+        spent.push({ seq, control: c.name, count: inserted.length });
+        return;
+      }
+      if (later) {
+        el.value = later.value;
+        const at = Math.min(later.caret ?? before?.start ?? later.value.length, later.value.length);
+        el.setSelectionRange(at, at);
+      } else if (before) {
+        el.value = before.value;
+        el.setSelectionRange(before.start, before.end);
+      }
+      // The commit goes where the model has the focus by now, as the desktop delivers it.
+      if (inserted && waiting()) held.push({ insert: inserted, origin: 'composed' });
+      else if (inserted && here) insert(c, inserted, 'composed');
+      else if (inserted) replay({ insert: inserted, origin: 'composed' });
+      showFocus();
     });
     el.addEventListener('paste', (event) => {
       event.preventDefault();
@@ -272,8 +303,13 @@
   }
 
   function applyText(c, op, ack) {
-    // Stale where the box was edited after the action answered; left alone while composing.
-    if (ack < (editSeq.get(c.name) || 0) || c.composing) return;
+    // Stale where the text box was edited after the action answered; kept for the commit while a
+    // composition is in progress.
+    if (ack < (editSeq.get(c.name) || 0)) return;
+    if (c.composing) {
+      c.deferred = op;
+      return;
+    }
     if (c.el.value !== op.value) c.el.value = op.value;
     if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
   }
@@ -335,7 +371,7 @@
         },
         refused,
       },
-      // A box is named by the label the model says, as on the desktop.
+      // A text box is named by the label the model says, as on the desktop.
       join(c) {
         const label = c.data.label ? controls.get(c.data.label) : null;
         if (label) c.el.setAttribute('aria-labelledby', label.el.id);
@@ -368,7 +404,7 @@
   }
 
   function build(form) {
-    // After a resume the form stands at the last action the session took: a box edited or a
+    // After a resume the form stands at the last action the session took: a text box edited or a
     // focus moved after that keeps what the page shows, and the answer to that action follows.
     const resumed = typeof form.ack === 'number';
     const kept = new Map();
@@ -459,6 +495,17 @@
       else send({ type: 'press', control: c.name }, true);
     });
   }
+
+  // The window keeps its focus, as a desktop window does: where the browser drops it (a click on
+  // a disabled control, on the page around the window), it goes back where the model has it.
+  client.addEventListener('focusout', (event) => {
+    if (ended || boxes.length) return;
+    const to = event.relatedTarget;
+    if (to && (client.contains(to) || !client.contains(to) && to !== document.body)) return;
+    setTimeout(() => {
+      if (!boxes.length && (!document.activeElement || document.activeElement === document.body)) showFocus();
+    }, 0);
+  });
 
   let swallowClick = false;
   client.addEventListener('mousedown', (event) => {
@@ -612,7 +659,7 @@
     // An input method's keys are its own until it commits.
     if (event.isComposing || event.keyCode === 229) return;
     if (boxes.length) {
-      // The box keeps the focus on its one button, as on the desktop.
+      // The message box keeps the focus on its one button, as on the desktop.
       if (event.key === 'Tab') event.preventDefault();
       return;
     }
@@ -682,7 +729,7 @@
     };
     dialog.closeBox = close;
     ok.addEventListener('click', close);
-    // Escape closes the box as its one button does.
+    // Escape closes the message box as its one button does.
     dialog.addEventListener('cancel', (event) => {
       event.preventDefault();
       close();
@@ -691,7 +738,7 @@
     boxes.push(dialog);
     dialog.showModal();
     ok.focus();
-    // What the user did while the box was coming goes to the box.
+    // What the user did while the message box was coming goes to it.
     release();
   }
 

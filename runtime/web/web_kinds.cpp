@@ -1,4 +1,4 @@
-#include "web_views.hpp"
+#include "web_kinds.hpp"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -53,25 +53,25 @@ void label_changed(const Label& label, Property property, QJsonArray& ops) {
     ops.append(op("caption", label, strings::visible_caption(label.caption())));
 }
 
-void describe_text_box(const TextBox& box, QJsonObject& out) {
-  out.insert("text", strings::to_lf_text(box.text()));
-  out.insert("multiline", box.multi_line());
-  out.insert("maxlength", static_cast<int>(box.max_length()));
-  out.insert("ahead", ahead_op(box).value("value"));
-  out.insert("reacts", box.handles_change());
+void describe_text_box(const TextBox& text_box, QJsonObject& out) {
+  out.insert("text", strings::to_lf_text(text_box.text()));
+  out.insert("multiline", text_box.multi_line());
+  out.insert("maxlength", static_cast<int>(text_box.max_length()));
+  out.insert("ahead", ahead_op(text_box).value("value"));
+  out.insert("reacts", text_box.handles_change());
   // Named for a screen reader by the label the model says, as on the desktop.
-  out.insert("label", name_or_null(box.named_by()));
+  out.insert("label", name_or_null(text_box.named_by()));
 }
 
-void text_box_changed(const TextBox& box, Property property, QJsonArray& ops) {
+void text_box_changed(const TextBox& text_box, Property property, QJsonArray& ops) {
   if (property == Property::Text) {
-    ops.append(text_op(box));
+    ops.append(text_op(text_box));
   } else if (property == Property::MaxLength) {
-    ops.append(op("maxlength", box, static_cast<int>(box.max_length())));
+    ops.append(op("maxlength", text_box, static_cast<int>(text_box.max_length())));
   } else {
     return;
   }
-  ops.append(ahead_op(box));
+  ops.append(ahead_op(text_box));
 }
 
 void describe_button(const CommandButton& button, QJsonObject& out) {
@@ -85,14 +85,14 @@ void button_changed(const CommandButton& button, Property property, QJsonArray& 
 
 }  // namespace
 
-QJsonObject text_op(const TextBox& box) {
-  return op("text", box, strings::to_lf_text(box.text()));
+QJsonObject text_op(const TextBox& text_box) {
+  return op("text", text_box, strings::to_lf_text(text_box.text()));
 }
 
-QJsonObject ahead_op(const TextBox& box) {
+QJsonObject ahead_op(const TextBox& text_box) {
   // -1: as much as the user types.
-  const std::optional<std::size_t> room = box.sure_insert();
-  return op("ahead", box, room ? static_cast<qint64>(*room) : qint64{-1});
+  const std::optional<std::size_t> room = text_box.sure_insert();
+  return op("ahead", text_box, room ? static_cast<qint64>(*room) : qint64{-1});
 }
 
 const WebKind& WebKinds::of(const Control& control) const {

@@ -61,7 +61,7 @@ WebKinds standard_web_kinds();
 
 // A text box's page op for its text, and for how much the page may type into it before the
 // model answers. Shared by the kind and the host, which answers the page's edits.
-QJsonObject text_op(const TextBox& box);
-QJsonObject ahead_op(const TextBox& box);
+QJsonObject text_op(const TextBox& text_box);
+QJsonObject ahead_op(const TextBox& text_box);
 
 }  // namespace forms::web
