@@ -104,11 +104,15 @@ class Server {
 // A WebSocket client of a program's session, as a page would be, that keeps what it is sent.
 class Client {
  public:
-  Client(const Server& server, const QString& program, const QString& origin = {})
+  Client(const Server& server, const QString& program, const QString& origin = {},
+         const QByteArray& cookie = {})
       : socket_(origin.isNull() ? server.origin() : origin) {
     QObject::connect(&socket_, &QWebSocket::textMessageReceived,
                      [this](const QString& text) { messages_.append(text); });
-    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/%2").arg(server.port()).arg(program)));
+    QNetworkRequest request(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/%2").arg(server.port()).arg(program)));
+    if (!cookie.isEmpty()) request.setRawHeader("Cookie", cookie);
+    socket_.open(request);
   }
   QWebSocket& socket() { return socket_; }
   // The messages of one type, parsed.
@@ -1063,8 +1067,25 @@ class ServerTest : public QObject {
       }
     }
     QTRY_COMPARE_WITH_TIMEOUT(opened, 240, 60000);
-    // A page with the server's cookie is not taken for another browser's.
+    // Each browser is a browser: a new one is given a cookie of its own.
     QVERIFY(!http_get(server.port(), "/").contains(cookies.front()));
+    // One pupil's browser past its own cap is refused; the next pupil's is not.
+    const auto page_of = [&server](const QByteArray& cookie) {
+      auto client = std::make_unique<Client>(server, QStringLiteral("ocho"), QString(), cookie);
+      return client;
+    };
+    std::vector<std::unique_ptr<Client>> more;
+    for (int i = 8; i < 24; ++i) {
+      more.push_back(page_of(cookies.front()));
+      QVERIFY(more.back()->opened());
+    }
+    auto refused = page_of(cookies.front());
+    QVERIFY(refused->closed());
+    QCOMPARE(refused->reason(),
+             QStringLiteral("Este equipo tiene ya 24 sesiones abiertas, su "
+                            "máximo. Cierre alguna página e inténtelo de nuevo."));
+    auto other = page_of(cookies.back());
+    QVERIFY(other->opened());
     QVERIFY(server.running());
   }
 
