@@ -714,7 +714,12 @@
     ok.textContent = 'Aceptar';
     ok.autofocus = true;
     buttons.appendChild(ok);
-    dialog.append(title, body, buttons);
+    // Under a modal box the page's status line is inert and unheard: the box says it too.
+    const said = document.createElement('div');
+    said.className = 'live';
+    said.setAttribute('role', 'status');
+    dialog.said = said;
+    dialog.append(title, body, buttons, said);
     dialog.setAttribute('aria-labelledby', title.id);
     dialog.setAttribute('aria-describedby', text.id);
     const close = () => {
@@ -786,6 +791,7 @@
     statusEl.className = 'status ' + (state === 'lost' ? 'lost' : 'back');
     statusEl.dataset.connection = state;
     statusEl.textContent = text;
+    if (boxes.length) boxes[boxes.length - 1].said.textContent = text;
     if (state === 'open' && text) {
       backTimer = setTimeout(() => {
         statusEl.className = 'status';

@@ -472,7 +472,11 @@ const cases = [
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');
       await expectBox(page, 'si es primo');
-      await behind.relay.drop(1);
+      const down = behind.relay.drop(1);
+      // Said inside the box too: under it the page's own status line is inert.
+      await eventually(async () => assert.equal(
+        await page.locator('dialog[data-message-box] [role=status]').textContent(), 'Conexión perdida, reconectando…'));
+      await down;
       await eventually(async () => assert.equal(await page.locator('#status').textContent(), 'Conexión recuperada.'), 6000);
       // The session sent its open box again with the window: one box, focused, as before.
       await expectBox(page, 'si es primo');
