@@ -714,9 +714,10 @@
     ok.textContent = 'Aceptar';
     ok.autofocus = true;
     buttons.appendChild(ok);
-    // Under a modal box the page's status line is inert and unheard: the box says it too.
+    // Under a modal box the page's status line is inert, unheard and partly hidden: the box
+    // says it too.
     const said = document.createElement('div');
-    said.className = 'live';
+    said.className = 'said';
     said.setAttribute('role', 'status');
     dialog.said = said;
     dialog.append(title, body, buttons, said);
