@@ -513,11 +513,13 @@ class ServerTest : public QObject {
     Client talker(server, QStringLiteral("ocho"));
     QVERIFY(client.opened());
     QVERIFY(talker.opened());
-    // A page that keeps talking, a message every 400 ms for three idle timeouts, stays.
+    // A page that keeps talking, a message every 400 ms for over two idle timeouts, stays. The
+    // same action again, as a page resends after a resume, is taken once and not answered: only
+    // the page's own talk keeps the session, not what the session shows it.
     QElapsedTimer talking;
     talking.start();
-    for (int seq = 1; talking.elapsed() < 3000; ++seq) {
-      talker.send({{"type", "focus"}, {"control", "txtNumero"}, {"seq", seq}});
+    while (talking.elapsed() < 4500) {
+      talker.send({{"type", "focus"}, {"control", "txtNumero"}, {"seq", 1}});
       QTest::qWait(400);
     }
     QCOMPARE(talker.socket().state(), QAbstractSocket::ConnectedState);
