@@ -17,6 +17,8 @@ namespace {
 
 // Descriptors kept free for what a page needs past its socket: a session's pipes, a font file.
 constexpr int kLowWater = 64;
+// A head this young is never let go for another: a real page's comes whole within this.
+constexpr qint64 kSheddable = 500;  // ms
 // How often slow heads are looked for.
 constexpr int kReapInterval = 1000;  // ms
 
@@ -51,9 +53,10 @@ Response plain_text(int status, const char* text) {
   return response;
 }
 
-int open_descriptors() {
+// How many descriptors are open; `limit` when not one is left to look.
+int open_descriptors(int limit) {
   DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return 0;
+  if (dir == nullptr) return errno == EMFILE || errno == ENFILE ? limit : 0;
   int count = -1;  // the directory's own descriptor
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] != '.') ++count;
@@ -143,16 +146,22 @@ void FrontDoor::accept_all() {
       // Near the limit, the oldest unfinished heads make room: a real page's head comes whole
       // at once, a drip of one never does. The lowest free number came back, so every one
       // below it is taken: only then are they counted.
-      if (fd >= soft_limit_ - low_water()) {
-        for (int open = open_descriptors(); open >= soft_limit_ - low_water(); --open) {
+      // Once short, they are counted at every connection until there is room again: shedding
+      // leaves holes low down, and the number handed out says nothing then.
+      if (fd >= soft_limit_ - low_water()) short_ = true;
+      if (short_) {
+        int open = open_descriptors(soft_limit_);
+        for (; open >= soft_limit_ - low_water(); --open) {
           if (!shed_oldest_head()) break;
         }
+        if (open < soft_limit_ - 2 * low_water()) short_ = false;
       }
       take(fd);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno == EMFILE || errno == ENFILE) {
+      short_ = true;
       if (shed_oldest_head()) continue;
       // Nothing to let go: the reserve descriptor takes the connection, to say so and close
       // it, rather than leave it in the queue to wake the loop again at once.
@@ -169,7 +178,16 @@ bool FrontDoor::refuse_full() {
   reserve_ = -1;
   const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd >= 0) {
-    say_and_close(fd, plain_text(503, "El servidor está lleno. Inténtelo más tarde.\n"));
+    const QByteArray bytes =
+        serialize(plain_text(503, "El servidor está lleno. Inténtelo más tarde.\n"), false, false);
+    [[maybe_unused]] const ssize_t n = ::send(fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+    // What the client sent is read first: closing with it unread would reset the connection
+    // and could wipe out the answer. One that waited in the queue has sent its request.
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    ::close(fd);
   }
   reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   return fd >= 0;
@@ -200,11 +218,13 @@ void FrontDoor::take(int fd) {
 }
 
 bool FrontDoor::shed_oldest_head() {
-  if (connections_.empty()) return false;
-  auto oldest = connections_.begin();
+  const qint64 now = clock_.elapsed();
+  auto oldest = connections_.end();
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    if (it->since < oldest->since) oldest = it;
+    if (now - it->since < kSheddable) continue;
+    if (oldest == connections_.end() || it->since < oldest->since) oldest = it;
   }
+  if (oldest == connections_.end()) return false;
   drop(oldest);
   return true;
 }

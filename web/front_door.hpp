@@ -68,6 +68,7 @@ class FrontDoor final : public QObject {
   int listener_ = -1;
   int reserve_ = -1;
   int soft_limit_ = 1024;
+  bool short_ = false;  // of descriptors, lately
   std::unique_ptr<QSocketNotifier> notifier_;
   Connections connections_;  // oldest first
   QHash<QHostAddress, int> per_address_;
