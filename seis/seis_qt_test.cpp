@@ -37,14 +37,21 @@ class TimerWakeups final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Timer && watched->parent() == window_ &&
-        qobject_cast<QTimer*>(watched) != nullptr) {
+    if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) != nullptr &&
+        inside_window(watched)) {
       ++count_;
     }
     return false;
   }
 
  private:
+  // The program's timers are the window's, not necessarily its children.
+  bool inside_window(const QObject* object) const {
+    for (const QObject* p = object->parent(); p != nullptr; p = p->parent())
+      if (p == window_) return true;
+    return false;
+  }
+
   const QWidget* window_;
   int count_ = 0;
 };

@@ -18,10 +18,6 @@ using namespace forms;
 
 namespace {
 
-int pixels(int twips) {
-  return static_cast<int>(std::lround(twips / 15.0));
-}
-
 QString where(const forms::ProgramEntry& program, const Control& control) {
   return QString::fromUtf8(program.name) + QStringLiteral(" ") +
          QString::fromStdString(control.full_name());

@@ -64,12 +64,6 @@ Shape shape_of(const forms::ProgramEntry& program) {
   return shape;
 }
 
-constexpr double kTwipsPerPixel = 15.0;
-
-int pixels(int twips) {
-  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
 double monotonic_ms() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration<double, std::milli>(now).count();
@@ -134,7 +128,7 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setWindowTitle(QStringLiteral("base ") + args.at(1));
   const Shape shape = shape_of(*program);
-  window.setFixedSize(pixels(shape.width), pixels(shape.height));
+  window.setFixedSize(forms::pixels(shape.width), forms::pixels(shape.height));
   build(window, shape);
   window.show();
   // As a desktop would: the window active, its first box holding the focus.

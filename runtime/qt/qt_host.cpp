@@ -9,13 +9,13 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
+#include "forms/timers/timer_pump.hpp"
 #include "view.hpp"
 
 namespace forms::qt {
@@ -37,11 +37,9 @@ QtHost::~QtHost() {
   // Nothing a widget says while it is torn down may reach the form, which may be gone already.
   for (const auto& [widget, control] : controls_)
     QObject::disconnect(widget, nullptr, nullptr, nullptr);
-  for (const auto& [model, timer] : timers_)
-    timer->disconnect(this);
+  timers_ = nullptr;
   controls_.clear();
   views_.clear();
-  timers_.clear();
   window_.reset();
 }
 
@@ -72,21 +70,13 @@ void QtHost::build(Form& form) {
     connect(shortcut, &QShortcut::activated, window_.get(), &QWidget::close);
   }
 
-  for (Timer* model : form.timers()) {
-    auto* timer = new QTimer(window_.get());
-    timer->setTimerType(Qt::PreciseTimer);
-    // Queued, so that the next tick can come while this one waits in a message box.
-    connect(timer, &QTimer::timeout, this, [this, model] {
-      QMetaObject::invokeMethod(
-          this,
-          [this, model] {
-            trace(*model, TimerEvent::Tick);
-            deliver([this, model] { form_->deliver_tick(*model); });
-          },
-          Qt::QueuedConnection);
-    });
-    timers_[model] = timer;
-  }
+  timers_ = new timers::TimerPump(
+      form,
+      [this](Timer& timer) {
+        trace(timer, TimerEvent::Tick);
+        deliver([this, &timer] { form_->deliver_tick(timer); });
+      },
+      [this](const Timer& timer) { trace(timer, TimerEvent::Start); }, window_.get());
   QWidget* previous = nullptr;
   for (Control* control : form.controls()) {
     QWidget* parent =
@@ -101,12 +91,7 @@ void QtHost::build(Form& form) {
       previous = w;
     }
   }
-  for (const auto& [model, timer] : timers_) {
-    if (model->running()) {
-      timer->start(model->interval());
-      trace(*model, TimerEvent::Start);
-    }
-  }
+  timers_->start();
   for (Control* control : form.controls())
     views_.at(control)->join_others();
 }
@@ -148,14 +133,7 @@ void QtHost::focus_changed(const Control* control) {
 }
 
 void QtHost::timer_changed(Timer& timer) {
-  const auto it = timers_.find(&timer);
-  if (it == timers_.end()) return;
-  if (timer.running()) {
-    it->second->start(timer.interval());
-    trace(timer, TimerEvent::Start);
-  } else {
-    it->second->stop();
-  }
+  if (timers_ != nullptr) timers_->changed(timer);
 }
 
 // "start NAME INTERVAL MS" or "tick NAME MS", MS on the monotonic clock.

@@ -14,11 +14,14 @@
 #include "views.hpp"
 
 class QMessageBox;
-class QTimer;
 
 namespace forms {
 class Form;
 }  // namespace forms
+
+namespace forms::timers {
+class TimerPump;
+}  // namespace forms::timers
 
 namespace forms::qt {
 
@@ -70,7 +73,7 @@ class QtHost final : public QObject, public Host {
   std::unique_ptr<QWidget> window_;
   std::map<const Control*, std::unique_ptr<View>> views_;
   std::map<const QWidget*, Control*> controls_;
-  std::map<const Timer*, QTimer*> timers_;
+  timers::TimerPump* timers_ = nullptr;  // a child of the window
   int delivering_ = 0;
   std::vector<const Control*> unsynced_;  // boxes whose text is set but not yet mirrored
   // FORMS_TRACE_TICKS names a file that gets a line per timer start and per tick delivered.

@@ -26,43 +26,6 @@ namespace forms::qt {
 
 namespace {
 
-bool is_break(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029';
-}
-
-// The model's text as a multi-line widget holds it: every line break one LF.
-QString shown_multi_line(const Text& text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!is_break(text[i])) {
-      out += QChar(text[i]);
-      continue;
-    }
-    out += QChar(u'\n');
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return out;
-}
-
-// Where `position` in the model's text stands in shown_multi_line(text).
-int shown_position(const Text& text, std::size_t position) {
-  int out = 0;
-  for (std::size_t i = 0; i < text.size() && i < position; ++i, ++out) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return out;
-}
-
-// Where `shown`, a position in shown_multi_line(text), stands in the model's text.
-std::size_t model_position_of(const Text& text, qsizetype shown) {
-  std::size_t i = 0;
-  for (qsizetype out = 0; i < text.size() && out < shown; ++i, ++out) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return i;
-}
-
 // What a widget holding `have` inserts over [from, to) so that it shows `want`, the text the
 // model lets stand, with its own text around the insertion kept. Nothing where `want` does not
 // read so (a move the model refused): the whole text goes in, and the edit puts the widget back.
@@ -371,9 +334,9 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
   }
 
  private:
-  static QString shown(const Text& text) { return shown_multi_line(text); }
+  static QString shown(const Text& text) { return strings::to_lf_text(text); }
   static std::size_t model_position(const Text& text, qsizetype shown) {
-    return model_position_of(text, shown);
+    return strings::text_position(text, shown);
   }
 
   // The document's own text: toPlainText() would turn separators into LF and a no-break space
@@ -443,7 +406,7 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
     }
     cursor.endEditBlock();
     QTextCursor at(document());
-    at.setPosition(std::min(shown_position(stands, caret), static_cast<int>(want.size())));
+    at.setPosition(static_cast<int>(std::min(strings::lf_position(stands, caret), want.size())));
     setTextCursor(at);
   }
 };

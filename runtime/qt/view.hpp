@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <cmath>
 
 #include "forms/model/host.hpp"
 
@@ -13,16 +12,6 @@ class Control;
 namespace forms::qt {
 
 class QtHost;
-
-inline constexpr double kTwipsPerPixel = 15.0;
-
-inline int pixels(int twips) {
-  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
-inline int twips(int pixels) {
-  return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
-}
 
 // One control's widget: made for it, placed where its table puts it, and kept in step with
 // its properties. Each kind has its own, registered in views.cpp; the widget belongs to its

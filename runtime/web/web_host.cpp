@@ -1,7 +1,6 @@
 #include "web_host.hpp"
 
 #include <QJsonValue>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -9,20 +8,16 @@
 
 #include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
+#include "forms/timers/timer_pump.hpp"
 
 namespace forms::web {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kDefaultPoints = 7.5;  // the run time's default face, 10 px
 // Exactly representable in a JSON number.
 constexpr double kMaxSeq = 9007199254740991.0;
-
-int pixels(int twips) {
-  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
 
 QJsonObject font_of(const Font& font) {
   // The faces the desktop draws with: the default is a narrow face, "Sans Serif" a grotesque
@@ -50,22 +45,8 @@ EditOrigin origin_named(const QString& origin) {
   throw ProtocolError("una edición de origen desconocido");
 }
 
-QJsonValue name_or_null(const Control* control) {
-  if (control == nullptr) return QJsonValue::Null;
-  return QString::fromStdString(control->full_name());
-}
-
 QString name_of(const Control& control) {
   return QString::fromStdString(control.full_name());
-}
-
-// A caret in the model's text (CR LF two) as the page counts it (LF one).
-int page_caret(const Text& text, std::size_t caret) {
-  int at = 0;
-  for (std::size_t i = 0; i < caret && i < text.size(); ++i) {
-    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ++at;
-  }
-  return at;
 }
 
 const QString& string_field(const QJsonObject& message, const char* field, QString& out,
@@ -92,29 +73,17 @@ std::optional<std::size_t> caret_field(const QJsonObject& message, const QString
 WebHost::WebHost(Send send, Wait wait) : send_(std::move(send)), wait_(std::move(wait)) {}
 
 WebHost::~WebHost() {
-  for (auto& [model, timer] : timers_)
-    timer->disconnect(this);
+  timers_.reset();
 }
 
 void WebHost::build(Form& form, const std::string& program) {
   form_ = &form;
   program_ = program;
-  for (Timer* model : form.timers()) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    // Queued, so that the next tick can come while this one waits in a message box.
-    connect(timer.get(), &QTimer::timeout, this, [this, model] {
-      QMetaObject::invokeMethod(
-          this,
-          [this, model] {
-            form_->deliver_tick(*model);
-            flush();
-          },
-          Qt::QueuedConnection);
-    });
-    if (model->running()) timer->start(model->interval());
-    timers_[model] = std::move(timer);
-  }
+  timers_ = std::make_unique<timers::TimerPump>(form, [this](Timer& timer) {
+    form_->deliver_tick(timer);
+    flush();
+  });
+  timers_->start();
   send_(form_message());
 }
 
@@ -255,13 +224,7 @@ void WebHost::focus_changed(const Control* /*control*/) {
 }
 
 void WebHost::timer_changed(Timer& timer) {
-  const auto it = timers_.find(&timer);
-  if (it == timers_.end()) return;
-  if (timer.running()) {
-    it->second->start(timer.interval());
-  } else {
-    it->second->stop();
-  }
+  if (timers_ != nullptr) timers_->changed(timer);
 }
 
 void WebHost::show_message_box(const QString& message, int error) {
@@ -378,7 +341,7 @@ EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown
   // model says; a refused edit is shown to be refused.
   QJsonObject op = text_op(text_box);
   if (shown_[{name, QStringLiteral("text")}] != op.value("value")) {
-    op.insert("caret", page_caret(text_box.text(), std::min(result.caret, text_box.text().size())));
+    op.insert("caret", strings::lf_position(text_box.text(), result.caret));
     queue(op);
   }
   if (result.beep) queue({{"op", "refused"}, {"control", name}});

@@ -18,13 +18,15 @@
 #include "forms/values/values.hpp"
 #include "web_kinds.hpp"
 
-class QTimer;
-
 namespace forms {
 class Form;
 class TextBox;
 class Timer;
 }  // namespace forms
+
+namespace forms::timers {
+class TimerPump;
+}  // namespace forms::timers
 
 namespace forms::web {
 
@@ -110,7 +112,7 @@ class WebHost final : public QObject, public Host {
   int typing_way_ = 0;  // 1: that typing adds, -1: it takes out
   bool focusable_dirty_ = false;
   bool modal_sent_ = false;
-  std::map<const Timer*, std::unique_ptr<QTimer>> timers_;
+  std::unique_ptr<timers::TimerPump> timers_;
   std::vector<OpenMessageBox> message_boxes_;  // innermost last
   std::string program_;
   qint64 ack_ = 0;  // the last action taken

@@ -9,12 +9,12 @@
 
 namespace forms::web {
 
-namespace {
-
 QJsonValue name_or_null(const Control* control) {
   if (control == nullptr) return QJsonValue::Null;
   return QString::fromStdString(control->full_name());
 }
+
+namespace {
 
 QJsonObject op(const char* what, const Control& control, QJsonValue value) {
   return {{"op", what},

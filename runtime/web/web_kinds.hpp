@@ -17,6 +17,9 @@ class TextBox;
 
 namespace forms::web {
 
+// A control as the page names it: its full name, or null for none.
+QJsonValue name_or_null(const Control* control);
+
 // How one kind of control goes to the page: the name of the page's view for it, what that view
 // needs of a control beyond what every control has (place, font, Visible, Enabled, whether it
 // takes the focus or a press), and the page's changes for a property that is the kind's own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +16,18 @@ class Component;
 class Control;
 class Form;
 
-// Twips: 1/1440 inch, 15 to a pixel at 96 dpi.
+// Twips: 1/1440 inch, 15 to a pixel at 96 dpi. Every host draws at that scale, rounding to
+// the nearest pixel.
+inline constexpr double kTwipsPerPixel = 15.0;
+
+inline int pixels(int twips) {
+  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+inline int twips(int pixels) {
+  return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
+}
+
 struct Place {
   int left = 0;
   int top = 0;
