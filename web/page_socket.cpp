@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QStringDecoder>
 
+#include "http.hpp"
+
 namespace forms::web {
 
 namespace {

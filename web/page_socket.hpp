@@ -9,9 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "http.hpp"
-
 namespace forms::web {
+
+struct Request;
+struct Response;
 
 // The server's end of a page's WebSocket (RFC 6455), over the socket the front door handed on.
 // Every frame is checked as the RFC asks of a server: masked, no reserved bits or opcodes,

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "page_socket.hpp"
+
 namespace forms::web {
 
 namespace {

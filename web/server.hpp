@@ -20,9 +20,10 @@
 
 #include "front_door.hpp"
 #include "http.hpp"
-#include "page_socket.hpp"
 
 namespace forms::web {
+
+class PageSocket;
 
 struct Page {
   std::string_view name;
