@@ -115,6 +115,7 @@
 
   function sendEdit(c, text, origin, shown, caret) {
     const message = { type: 'edit', control: c.name, text, origin, shown };
+    if (shown) c.shown = text;
     if (caret !== undefined) message.caret = caret;
     // Shown before the answer only where the model takes it as it is and nothing else happens.
     const seq = send(message, !shown || c.reacts || origin !== 'typed');
@@ -243,7 +244,16 @@
     });
     el.addEventListener('input', (event) => {
       if (c.composing || event.isComposing) return;
-      const origin = c.native || originOf(event.inputType);
+      if (!c.native) {
+        // A change the page did not let through (a script's, an extension's): the text box goes
+        // back to what it showed, and the model answers the text it proposes.
+        const text = el.value;
+        el.value = c.shown;
+        if (waiting()) held.push({ send: { type: 'edit', control: c.name, text, origin: originOf(event.inputType), shown: false } });
+        else sendEdit(c, text, originOf(event.inputType), false);
+        return;
+      }
+      const origin = c.native;
       const typeAhead = c.native === 'typed' && event.inputType === 'insertText';
       c.native = null;
       const seq = sendEdit(c, el.value, origin, true, el.selectionEnd);
@@ -253,9 +263,15 @@
       c.composing = true;
       c.before = { value: el.value, start: el.selectionStart, end: el.selectionEnd };
     });
-    el.addEventListener('compositionend', () => {
+    el.addEventListener('compositionend', (event) => {
       c.composing = false;
-      const before = c.before;
+      // A composition the browser began before this box had the focus has no start here: what
+      // stood is the text without the commit, which ends at the caret.
+      let before = c.before;
+      if (!before && event.data && el.selectionEnd >= event.data.length) {
+        const start = el.selectionEnd - event.data.length;
+        before = { value: el.value.slice(0, start) + el.value.slice(el.selectionEnd), start, end: start };
+      }
       const later = c.deferred; // the model's word on the text box that came during the composition
       c.before = null;
       c.deferred = null;
@@ -273,6 +289,7 @@
       }
       if (later) {
         el.value = later.value;
+        c.shown = later.value;
         const at = Math.min(later.caret ?? before?.start ?? later.value.length, later.value.length);
         el.setSelectionRange(at, at);
       } else if (before) {
@@ -311,6 +328,7 @@
       return;
     }
     if (c.el.value !== op.value) c.el.value = op.value;
+    c.shown = op.value;
     if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
   }
 
@@ -357,6 +375,7 @@
         return el;
       },
       init(c, data) {
+        c.shown = c.el.value;
         c.ahead = data.ahead;
         c.reacts = data.reacts;
       },
@@ -735,6 +754,10 @@
     };
     dialog.closeBox = close;
     ok.addEventListener('click', close);
+    // A click on the box's text or around it leaves the focus on its one button.
+    dialog.addEventListener('mousedown', (event) => {
+      if (event.target !== ok) event.preventDefault();
+    });
     // Escape closes the message box as its one button does.
     dialog.addEventListener('cancel', (event) => {
       event.preventDefault();
