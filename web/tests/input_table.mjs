@@ -222,6 +222,16 @@ export const rows = [
     values: { txtValor: '2', txtTexto: '' }, focus: 'txtTexto', captions: { 'lblTamaño': '4' },
   },
   {
+    name: 'un deshacer rechazado queda para cuando quepa (cuatro)', program: 'cuatro',
+    act: async (page) => {
+      await keys(page, 'Tab', 'abcdefghij');
+      for (let i = 0; i < 10; i++) await keys(page, 'Backspace');
+      // The limit falls to 4: the undo does not fit and stays; at 18 it does.
+      await keys(page, 'Shift+Tab', '2', 'Tab', 'Control+z', 'Shift+Tab', 'Backspace', '9', 'Tab', 'Control+z');
+    },
+    values: { txtValor: '9', txtTexto: 'abcdefghij' }, focus: 'txtTexto', captions: { 'lblTamaño': '18' },
+  },
+  {
     name: 'deshacer y rehacer dentro de un cuadro (cuatro)', program: 'cuatro',
     act: (page) => keys(page, '9', 'Tab', 'hola', 'Control+a', 'Backspace', 'Control+z', 'Control+z', 'Control+y'),
     values: { txtValor: '9', txtTexto: 'hola' }, focus: 'txtTexto',
