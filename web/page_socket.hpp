@@ -9,15 +9,16 @@
 #include <memory>
 #include <optional>
 
+#include "frame_reader.hpp"
+
 namespace forms::web {
 
 struct Request;
 struct Response;
 
 // The server's end of a page's WebSocket (RFC 6455), over the socket the front door handed on.
-// Every frame is checked as the RFC asks of a server: masked, no reserved bits or opcodes,
-// control frames short and whole, fragments in order, text in UTF-8, a close well formed. What
-// breaks a rule is reported, not answered: the owner tells the page why and closes.
+// Every frame is checked as the RFC asks of a server (FrameReader). What breaks a rule is
+// reported, not answered: the owner tells the page why and closes.
 class PageSocket final : public QObject {
   Q_OBJECT
 
@@ -50,18 +51,14 @@ class PageSocket final : public QObject {
 
  private:
   void read();
-  // Takes one frame from the buffer, if whole; false when it needs more, or broke a rule.
-  bool take_frame();
+  void take(PageFrame frame);
   void fail(quint16 code, const QString& cause);
   void send_frame(quint8 opcode, QByteArrayView payload);
   void finish();
 
   std::unique_ptr<QTcpSocket> socket_;
   QHostAddress peer_;
-  qint64 max_message_;
-  QByteArray buffer_;
-  QByteArray message_;
-  quint8 message_opcode_ = 0;  // 0: no message begun
+  FrameReader frames_;
   bool close_sent_ = false;
   bool close_received_ = false;
   bool failed_ = false;
