@@ -91,8 +91,10 @@ bool FrameReader::take_frame(std::optional<PageFrame>& out) {
       return false;
     }
   }
+  // A control frame between a message's fragments is no part of it.
+  const quint64 message_size = is_control ? 0 : static_cast<quint64>(message_.size());
   if (length > static_cast<quint64>(max_message_) ||
-      static_cast<quint64>(message_.size()) + length > static_cast<quint64>(max_message_)) {
+      message_size + length > static_cast<quint64>(max_message_)) {
     stop(1009, "mensaje demasiado grande");
     return false;
   }

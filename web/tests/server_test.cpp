@@ -808,6 +808,30 @@ class ServerTest : public QObject {
     QVERIFY(goes_on_ticking(bystander));
   }
 
+  // A ping between the fragments of a message is no part of it: the message and the ping
+  // together may pass the cap, and the message still stands.
+  void a_ping_between_fragments_is_no_part_of_the_message() {
+    Server server({QStringLiteral("--max-message"), QStringLiteral("1024")});
+    RawPage page(server, "ocho");
+    QVERIFY(page.opened());
+    const QByteArray edit = "{\"type\":\"edit\",\"control\":\"txtNumero\",\"text\":\"" +
+                            QByteArray(950, '1') + "\",\"origin\":\"pasted\",\"seq\":1}";
+    QVERIFY(edit.size() <= 1024);
+    page.frame(0x01, edit.first(900));
+    page.frame(0x89, QByteArray(125, 'p'));
+    page.frame(0x80, edit.sliced(900));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const auto updates = page.of("update");
+          return std::any_of(updates.begin(), updates.end(), [](const QJsonObject& update) {
+            return update.value(QLatin1String("ack")).toInt() == 1;
+          });
+        },
+        5000));
+    QVERIFY(page.of("end").isEmpty());
+    QVERIFY(!server.log().contains(QStringLiteral("demasiado grande")));
+  }
+
   // Pings that never stop, from pages that never read the pongs: each costs what a message
   // costs, and no pong piles up for a page that does not take it.
   void a_ping_flood_is_a_flood() {
