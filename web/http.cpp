@@ -20,6 +20,18 @@ QByteArrayView trimmed(QByteArrayView text) {
   return text;
 }
 
+bool is_token(QByteArrayView text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), is_token_char);
+}
+
+// A value as it may stand on its header's line: a CR, LF or NUL in it is written as a space,
+// so that no value can end the head or add a header of its own.
+QByteArray field_value(QByteArray value) {
+  std::replace_if(
+      value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+  return value;
+}
+
 const char* reason_of(int status) {
   switch (status) {
     case 101:
@@ -101,6 +113,8 @@ std::optional<Request> parse_head(QByteArrayView head) {
     }
     if (first) {
       first = false;
+      // A tab is taken in a header's value only: the request line is words between spaces.
+      if (line.contains('\t')) return std::nullopt;
       const qsizetype sp1 = line.indexOf(' ');
       const qsizetype sp2 = sp1 < 0 ? -1 : line.indexOf(' ', sp1 + 1);
       if (sp1 <= 0 || sp2 < 0 || line.indexOf(' ', sp2 + 1) >= 0) return std::nullopt;
@@ -140,9 +154,10 @@ std::optional<Request> parse_head(QByteArrayView head) {
 QByteArray serialize(const Response& response, bool head_only, bool keep_alive) {
   QByteArray out =
       "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason_of(response.status) + "\r\n";
-  if (!response.type.isEmpty()) out += "Content-Type: " + response.type + "\r\n";
-  for (const auto& [name, value] : response.headers)
-    out += name + ": " + value + "\r\n";
+  if (!response.type.isEmpty()) out += "Content-Type: " + field_value(response.type) + "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    if (is_token(name)) out += name + ": " + field_value(value) + "\r\n";
+  }
   out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
   out += keep_alive && !response.close ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   out += "\r\n";

@@ -1098,6 +1098,9 @@ class ServerTest : public QObject {
     QVERIFY(icon.contains("<title>seis</title>"));
     QVERIFY(
         http_get(server.port(), "/seis").contains(R"(<link rel="icon" href="/icons/seis.svg")"));
+    // A tab in the request line is no separator, nor part of the target.
+    QVERIFY(http(server.port(), "GET /ocho\tx HTTP/1.1\r\nConnection: close\r\n\r\n")
+                .startsWith("HTTP/1.1 400"));
   }
 
   // A class of 30 behind one address, each pupil with the eight programs open: all of them
