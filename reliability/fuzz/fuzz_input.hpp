@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <forms/values/values.hpp>
+
+#include "fuzz_check.hpp"
 
 namespace fuzz {
 
@@ -39,12 +39,6 @@ inline double as_double(const std::uint8_t* data, std::size_t size) {
   return value;
 }
 
-// A failed property: say which, then abort so that libFuzzer keeps the input.
-[[noreturn]] inline void fail(const char* what, int line) {
-  std::fprintf(stderr, "property failed (line %d): %s\n", line, what);
-  std::abort();
-}
-
 // The error number of a run-time error raised by f, or 0 when it returns.
 template <class F>
 int error_of(F&& f) {
@@ -55,10 +49,5 @@ int error_of(F&& f) {
   }
   return 0;
 }
-
-#define FUZZ_CHECK(condition)                             \
-  do {                                                    \
-    if (!(condition)) ::fuzz::fail(#condition, __LINE__); \
-  } while (false)
 
 }  // namespace fuzz

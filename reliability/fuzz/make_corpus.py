@@ -66,3 +66,75 @@ write("number_to_text", [double(x) for x in DOUBLES])
 write("char_at", [struct.pack("<h", p) + t for p in (-1, 0, 1, 4, 5, 32767, -32768)
                   for t in (ascii_text("hola"), units("\ud83d\ude00\r\n"))])
 write("to_upper", [ascii_text(s) if all(ord(c) < 256 for c in s) else units(s) for s in UPPER])
+
+# The web server's front door. http_head: two bytes that seed where the stream is cut, then what
+# a client sends.
+BROWSER = (b"GET /seis HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nConnection: keep-alive\r\n"
+           b"User-Agent: Mozilla/5.0 (X11; Linux x86_64) Chrome/120.0 Safari/537.36\r\n"
+           b"Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.8\r\n"
+           b"Accept-Encoding: gzip, deflate, br\r\nAccept-Language: es-ES,es;q=0.9\r\n"
+           b"Cookie: ejercicios=0123456789abcdef0123456789abcdef\r\n\r\n")
+UPGRADE = (b"GET /ws/seis?resume=n0.0123456789abcdef0123456789abcdef HTTP/1.1\r\n"
+           b"Host: 127.0.0.1:8080\r\nConnection: Upgrade\r\nPragma: no-cache\r\n"
+           b"Upgrade: websocket\r\nOrigin: http://127.0.0.1:8080\r\nSec-WebSocket-Version: 13\r\n"
+           b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+           b"Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n\r\n")
+HEADS = [BROWSER, UPGRADE,
+         b"HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /static/page.js HTTP/1.1\r\nHost: x\r\n\r\n",
+         b"GET /favicon.ico HTTP/1.0\n\n",
+         b"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n",
+         b"GET / HTTP/1.1\r\nHost: x\r\n Folded: y\r\n\r\n",
+         b"GET /a\x00b HTTP/1.1\r\nX: a\rb\r\n\r\n",
+         b"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+         b"GET /?q=%0d%0a HTTP/1.1\r\nX-Empty:\r\nX-Tabs:\t a\tb \t\r\n\r\n",
+         b"\r\nGET / HTTP/1.1\r\n\r\n",
+         b"GET / HTTP/1.1\r\nX: " + b"a" * 300 + b"\r\n\n"]
+write("http_head", [bytes([i, 7 * i]) + h for i, h in enumerate(HEADS)])
+
+# http_response: strings as libFuzzer's FuzzedDataProvider reads them (each up to a backslash
+# and another character), the rest the body; the status and flags come from the end.
+write("http_response", [
+    b"text/html; charset=utf-8\\xCache-Control\\xno-store\\xX-Frame-Options\\xDENY\\x<p>hola"
+    b"\x00\x00\x01\x2c",
+    b"text/plain\r\nSet-Cookie: a=b\\xLocation\\x/\r\n\r\n<script>\\xBad Name\\xv\\x\x03\x01\x93",
+    b"\\xAllow\\xGET, HEAD\\x\x00\x05\x01\x95",
+])
+
+
+# page_frames: a mode byte (odd: frames written from a description), a byte saying after how
+# many frames this end closes (under 128: never), the largest message (126 + 8 a unit), a seed for
+# the cuts, then the stream.
+def frame(opcode, payload, fin=True, key=b"\x11\x22\x33\x44"):
+    head = bytes([(0x80 if fin else 0) | opcode])
+    n = len(payload)
+    if n < 126:
+        head += bytes([0x80 | n])
+    elif n < 65536:
+        head += bytes([0x80 | 126]) + struct.pack(">H", n)
+    else:
+        head += bytes([0x80 | 127]) + struct.pack(">Q", n)
+    return head + key + bytes(b ^ key[i % 4] for i, b in enumerate(payload))
+
+
+TAB = b'{"type":"tab","forward":true,"seq":1}'
+EDIT = '{"type":"edit","control":"txtTexto","text":"ñandú 日本語 😀","seq":2}'.encode()
+STREAMS = [frame(1, TAB),
+           frame(1, EDIT) + frame(9, b"ping") + frame(8, b"\x03\xe8adi\xc3\xb3s"),
+           frame(1, TAB[:10], fin=False) + frame(9, b"") + frame(0, TAB[10:20], fin=False) +
+           frame(10, b"x") + frame(0, TAB[20:]),
+           frame(1, b'{"type":"edit","text":"' + b"a" * 300 + b'"}'),
+           frame(1, "😀".encode()[:2], fin=False) + frame(0, "😀".encode()[2:]),
+           frame(2, b"\x00\x01") + frame(8, b""),
+           frame(1, b"\xed\xa0\x80"),
+           frame(8, b"\x03\xe9")]
+DESCRIBED = [
+    # flags (FIN, opcode from a table), then mask, RSV and length encoding, then length
+    bytes([0x81, 0x00, len(TAB)]) + TAB,
+    bytes([0x01, 0x00, 5]) + b'{"typ' + bytes([0x84, 0x00, 2]) + b"hi" +
+    bytes([0x80, 0x02, 4]) + b'e":1' + bytes([0x80, 0x03, 1]) + b"}",
+    bytes([0x81, 0x00, 4]) + b"\xf0\x9f\x98\x80" + bytes([0x83, 0x00, 2]) + b"\x03\xe8",
+]
+write("page_frames",
+      [bytes([0, 0, 120, i]) + s for i, s in enumerate(STREAMS)] +
+      [bytes([0, 0x81, 120, 9]) + STREAMS[1]] +
+      [bytes([1, 0, 120, i]) + d for i, d in enumerate(DESCRIBED)])
