@@ -48,7 +48,8 @@ for option in --help --version --list; do
 done
 
 # Not a program, in any of the ways a user may type one: the list on stderr, status 2.
-for wrong in nueve UNO --lista -x "" "uno "; do
+# (No program is named with a hyphen: a name is also a C++ namespace.)
+for wrong in sin-programa UNO --lista -x "" "uno "; do
   run "$wrong"
   { [ $code -eq 2 ] && [ ! -s "$work/out" ] && grep -qF "«$wrong»" "$work/err" &&
     [ "$(grep -vF -e '«' -e '--help' "$work/err")" = "$expected" ]; } ||

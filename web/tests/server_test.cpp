@@ -1082,7 +1082,7 @@ class ServerTest : public QObject {
       QVERIFY2(answer.startsWith("HTTP/1.1 405"), method);
       QVERIFY2(answer.contains("Allow: GET, HEAD"), method);
     }
-    QVERIFY(http(server.port(), "PUT /nueve HTTP/1.1\r\nConnection: close\r\n\r\n")
+    QVERIFY(http(server.port(), "PUT /sin-programa HTTP/1.1\r\nConnection: close\r\n\r\n")
                 .startsWith("HTTP/1.1 404"));
     QVERIFY(http(server.port(), "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhola!")
                 .startsWith("HTTP/1.1 200"));
@@ -1191,12 +1191,12 @@ class ServerTest : public QObject {
       QVERIFY2(page.contains(header), header);
     QVERIFY(http_get(server.port(), "/fonts/lato-black.ttf").startsWith("HTTP/1.1 200"));
     for (const char* target :
-         {"/nueve", "/fonts/../../../etc/passwd", "/fonts/%2e%2e/%2e%2e/etc/passwd",
+         {"/sin-programa", "/fonts/../../../etc/passwd", "/fonts/%2e%2e/%2e%2e/etc/passwd",
           "/fonts//usr/share/fonts/truetype/lato/Lato-Black.ttf", "/static/../../etc/passwd",
-          "/ws/ocho", "/ws/nueve", "/ocho/../../etc/passwd"}) {
+          "/ws/ocho", "/ws/sin-programa", "/ocho/../../etc/passwd"}) {
       QVERIFY2(http_get(server.port(), target).startsWith("HTTP/1.1 404"), target);
     }
-    Client unknown(server, QStringLiteral("nueve"));
+    Client unknown(server, QStringLiteral("sin-programa"));
     QVERIFY(unknown.closed());
     QVERIFY(unknown.of(QStringLiteral("form")).isEmpty());
   }
