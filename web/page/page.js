@@ -594,13 +594,13 @@
 
   // One input held while waiting, delivered now where the model has the focus.
   function replay(item) {
-    if (item.send) {
-      send(item.send, true);
+    if (boxes.length) {
+      // A message box takes only what closes it; the window under it takes nothing.
+      if (item.key && ['Enter', ' ', 'Escape'].includes(item.key.key)) closeBox();
       return;
     }
-    if (boxes.length) {
-      // A message box takes only what closes it.
-      if (item.key && ['Enter', ' ', 'Escape'].includes(item.key.key)) closeBox();
+    if (item.send) {
+      send(item.send, true);
       return;
     }
     if (item.click) {
