@@ -58,7 +58,13 @@
 
   // What came while waiting, once the answer is in: each as if it came now.
   function release() {
-    while (held.length && !waiting()) replay(held.shift());
+    // Not into a composition in progress: what was held goes in after its commit, in order.
+    while (held.length && !waiting() && !composing()) replay(held.shift());
+  }
+
+  function composing() {
+    for (const c of controls.values()) if (c.composing) return true;
+    return false;
   }
 
   function family(face) {
@@ -213,6 +219,11 @@
     const el = c.el;
     el.addEventListener('beforeinput', (event) => {
       const type = event.inputType;
+      // Under a message box the window takes nothing, not even the browser's own undo.
+      if (boxes.length) {
+        event.preventDefault();
+        return;
+      }
       if (type === 'historyUndo' || type === 'historyRedo') {
         // The browser's history spans the page; each text box has its own, in the session.
         event.preventDefault();
@@ -265,6 +276,9 @@
     });
     el.addEventListener('compositionend', (event) => {
       c.composing = false;
+      // What was held while it was in progress goes in once the commit is placed.
+      queueMicrotask(release);
+      const behind = waiting() || held.length > 0;
       // A composition the browser began before this box had the focus has no start here: what
       // stood is the text without the commit, which ends at the caret.
       let before = c.before;
@@ -282,7 +296,7 @@
       // typed; otherwise the text box shows what stands, and the model's answer what the commit
       // leaves (refused whole where it does not fit, as the desktop refuses it).
       const here = modelFocus === c.name;
-      if (!later && inserted && here && !waiting() && standsAsTyped(c, inserted)) {
+      if (!later && inserted && here && !behind && standsAsTyped(c, inserted)) {
         const seq = sendEdit(c, value, 'composed', true, el.selectionEnd);
         spent.push({ seq, control: c.name, count: inserted.length });
         return;
@@ -297,7 +311,7 @@
         el.setSelectionRange(before.start, before.end);
       }
       // The commit goes where the model has the focus by now, as the desktop delivers it.
-      if (inserted && waiting()) held.push({ insert: inserted, origin: 'composed' });
+      if (inserted && behind) held.push({ insert: inserted, origin: 'composed' });
       else if (inserted && here) insert(c, inserted, 'composed');
       else if (inserted) replay({ insert: inserted, origin: 'composed' });
       showFocus();
@@ -678,8 +692,9 @@
     // An input method's keys are its own until it commits.
     if (event.isComposing || event.keyCode === 229) return;
     if (boxes.length) {
-      // The message box keeps the focus on its one button, as on the desktop.
-      if (event.key === 'Tab') event.preventDefault();
+      // The message box keeps the focus on its one button, as on the desktop, and the browser's
+      // undo, which spans the document, never reaches the window under it.
+      if (event.key === 'Tab' || undoKey(record(event))) event.preventDefault();
       return;
     }
     if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(event.key)) return;
