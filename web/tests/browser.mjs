@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startServerBehindRelay } from './harness.mjs';
+import { eventually, startServerBehindRelay } from './harness.mjs';
 import { runRows } from './input_table.mjs';
 
 const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
@@ -33,19 +33,6 @@ function startServer(extra = []) {
     });
     server.once('exit', (code) => reject(new Error(`el servidor terminó (${code})`)));
   });
-}
-
-// Retries a check until it holds: the page answers after a round trip to the session.
-async function eventually(check, timeout = 3000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((r) => setTimeout(r, 25));
-    }
-  }
 }
 
 const control = (page, name) => page.locator(`[data-control="${name}"]`);

@@ -35,6 +35,20 @@ export async function launchChromium() {
   }
 }
 
+// Retries a check until it holds: the page answers after a round trip to the session, or more
+// through a relay.
+export async function eventually(check, timeout = 3000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  }
+}
+
 // The server on a port of its own behind a relay of its own: pages are opened at `url`
 // (the relay's address), and `relay.setDelay` slows the network between them.
 export async function startServerBehindRelay(serverPath, { delayMs = 0, extra = [] } = {}) {

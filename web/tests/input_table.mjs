@@ -3,21 +3,9 @@
 // boxes, the focus, the caret where it matters, and what the session's own frames say the model
 // holds. Run direct and through a relay that delays every frame.
 import assert from 'node:assert/strict';
+import { eventually } from './harness.mjs';
 
 const control = (page, name) => page.locator(`[data-control="${name}"]`);
-
-// Retries a check until it holds: through the relay an answer takes a round trip or more.
-async function eventually(check, timeout) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((r) => setTimeout(r, 25));
-    }
-  }
-}
 
 // The model's texts and focus as the session's frames tell them: the form, each update's ops, and
 // an edit the page showed before its answer, which stands unless an update corrects it.

@@ -4,24 +4,12 @@
 // box, each holding tags, an entity and an image whose onerror would run.
 // Usage: node page_markup.mjs SERVER [SHOT.png]
 import assert from 'node:assert/strict';
-import { SKIP, launchChromium, startServerBehindRelay } from './harness.mjs';
+import { SKIP, eventually, launchChromium, startServerBehindRelay } from './harness.mjs';
 
 const [serverPath, shot] = process.argv.slice(2);
 const IN_FORM = '<b>negrita</b> &amp; <img src=x onerror="window.__ran=true">';
 const IN_UPDATE = '<i>cursiva</i> &lt; <img src=y onerror="window.__ran=true">';
 const IN_BOX = '<b>caja</b> &quot; <img src=z onerror="window.__ran=true">';
-
-async function eventually(check, timeout = 5000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((r) => setTimeout(r, 25));
-    }
-  }
-}
 
 const { browser, why } = await launchChromium();
 if (!browser) {
@@ -90,7 +78,7 @@ try {
       IN_UPDATE,
       'a box from an update',
     );
-  });
+  }, 5000);
   const seen = await eventually(async () => {
     const found = await page.evaluate(
       ([caption, message]) => ({
@@ -106,7 +94,7 @@ try {
     );
     assert.ok(found.box, 'the message box shows its message as text');
     return found;
-  });
+  }, 5000);
   assert.ok(seen.caption, "the window's caption shows as text");
   if (shot) await page.screenshot({ path: shot });
 
