@@ -2,38 +2,14 @@
 // a server of this build. Each case opens a page as a user would and does what a user does.
 // Usage: node browser.mjs SERVER PROGRAMS_TSV SHOTS_DIR [CASE...]
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { eventually, startServerBehindRelay } from './harness.mjs';
+import { eventually, startServer, startServerBehindRelay } from './harness.mjs';
 import { runRows } from './input_table.mjs';
 
 const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
 const SKIP = 77;
-
-// The server on a port of its own; its log tells the session processes.
-function startServer(extra = []) {
-  const server = spawn(serverPath, ['--listen', '127.0.0.1:0', ...extra], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const log = [];
-  let buffered = '';
-  server.stderr.on('data', (chunk) => {
-    buffered += chunk;
-    const lines = buffered.split('\n');
-    buffered = lines.pop();
-    log.push(...lines);
-  });
-  return new Promise((resolve, reject) => {
-    server.stdout.once('data', (chunk) => {
-      const found = /http:\/\/[^/\s]+\//.exec(String(chunk));
-      if (found) resolve({ server, url: found[0], log });
-      else reject(new Error(`el servidor dijo: ${chunk}`));
-    });
-    server.once('exit', (code) => reject(new Error(`el servidor terminó (${code})`)));
-  });
-}
 
 const control = (page, name) => page.locator(`[data-control="${name}"]`);
 const focused = (page) => page.evaluate(() => document.activeElement?.dataset.control ?? null);
@@ -582,7 +558,7 @@ try {
   process.exit(SKIP);
 }
 
-const { server, url, log } = await startServer();
+const { server, url, log } = await startServer(serverPath);
 let failed = 0;
 for (const [name, run] of cases) {
   if (only.length && !only.some((o) => name.includes(o))) continue;

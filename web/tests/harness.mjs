@@ -49,11 +49,10 @@ export async function eventually(check, timeout = 3000) {
   }
 }
 
-// The server on a port of its own behind a relay of its own: pages are opened at `url`
-// (the relay's address), and `relay.setDelay` slows the network between them.
-export async function startServerBehindRelay(serverPath, { delayMs = 0, extra = [] } = {}) {
-  const relay = await startRelay({ delayMs });
-  const server = spawn(serverPath, ['--listen', '127.0.0.1:0', '--allow-origin', relay.origin, ...extra], {
+// The server of the build on a port of its own; its log (standard error, a line an entry) tells
+// the session processes.
+export function startServer(serverPath, extra = []) {
+  const server = spawn(serverPath, ['--listen', '127.0.0.1:0', ...extra], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const log = [];
@@ -64,14 +63,22 @@ export async function startServerBehindRelay(serverPath, { delayMs = 0, extra = 
     buffered = lines.pop();
     log.push(...lines);
   });
-  const direct = await new Promise((resolve, reject) => {
+  return new Promise((resolve, reject) => {
     server.stdout.once('data', (chunk) => {
-      const found = /http:\/\/([^/\s]+)\//.exec(String(chunk));
-      if (found) resolve(found[1]);
+      const found = /http:\/\/[^/\s]+\//.exec(String(chunk));
+      if (found) resolve({ server, url: found[0], log });
       else reject(new Error(`el servidor dijo: ${chunk}`));
     });
     server.once('exit', (code) => reject(new Error(`el servidor terminó (${code}): ${log.join('\n')}`)));
   });
+}
+
+// The server on a port of its own behind a relay of its own: pages are opened at `url`
+// (the relay's address), and `relay.setDelay` slows the network between them.
+export async function startServerBehindRelay(serverPath, { delayMs = 0, extra = [] } = {}) {
+  const relay = await startRelay({ delayMs });
+  const { server, url: served, log } = await startServer(serverPath, ['--allow-origin', relay.origin, ...extra]);
+  const direct = new URL(served).host;
   relay.setTarget(direct);
   return {
     url: `${relay.origin}/`,
