@@ -61,8 +61,19 @@ bool HeadlessHost::paste(const Text& text) {
 bool HeadlessHost::clear() {
   TextBox* box = focused_text_box();
   if (box == nullptr) return false;
+  form_->user_caret(*box, 0, box->text().size());
   edit(*box, Text(), EditOrigin::Typed);
   return true;
+}
+
+bool HeadlessHost::undo() {
+  TextBox* box = focused_text_box();
+  return box != nullptr && form_->user_undo(*box, false).changed;
+}
+
+bool HeadlessHost::redo() {
+  TextBox* box = focused_text_box();
+  return box != nullptr && form_->user_undo(*box, true).changed;
 }
 
 bool HeadlessHost::click_into(std::string_view name) {

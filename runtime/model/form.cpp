@@ -95,6 +95,8 @@ void Form::message_box(const Text& message) {
 
 void Form::move_focus(Control* control) {
   if (focus_ == control) return;
+  // Typing in a box the focus left and came back to is a step of its own.
+  if (auto* box = dynamic_cast<TextBox*>(focus_)) box->history_.end_step();
   focus_ = control;
   host_.focus_changed(control);
 }
@@ -162,7 +164,9 @@ EditResult Form::user_edit(TextBox& box, const Proposal& proposal) {
   EditResult result = preview_edit(box, proposal);
   if (result.text != box.text()) {
     result.changed = true;
-    deliver([&box, &result] { box.set_text(result.text); });
+    // Recorded before Change runs: a handler's own set of the text starts the history afresh.
+    box.history_.record(box.text(), result.text, result.caret, proposal.origin);
+    deliver([&box, &result] { box.store(result.text); });
     // A Change handler may have set the text again: what it left is what stands.
     if (box.text() != result.text) {
       result.text = box.text();
@@ -170,6 +174,38 @@ EditResult Form::user_edit(TextBox& box, const Proposal& proposal) {
     }
   }
   return result;
+}
+
+EditResult Form::user_undo(TextBox& box, bool redo) {
+  const Text& stands = box.text();
+  EditResult result{.text = stands, .caret = stands.size()};
+  if (modal() || !box.can_take_focus()) return result;
+  box.history_.end_step();
+  const EditHistory::Step* step = box.history_.next(redo);
+  if (step == nullptr) return result;
+  std::size_t caret = 0;
+  const Text proposed = EditHistory::apply(*step, stands, redo, &caret);
+  const Proposal::Range replaced{step->at,
+                                 step->at + (redo ? step->removed.size() : step->inserted.size())};
+  result = fit_edit(stands, {proposed, EditOrigin::Undone, caret, replaced}, box.multi_line(),
+                    box.max_length());
+  if (!result.whole) {
+    // Refused whole, the step kept to try again once it fits.
+    return {.text = stands, .caret = replaced.from, .beep = true};
+  }
+  if (result.text == stands) return result;
+  result.changed = true;
+  box.history_.taken(redo, stands, result.text, result.caret);
+  deliver([&box, &result] { box.store(result.text); });
+  if (box.text() != result.text) {
+    result.text = box.text();
+    result.caret = std::min(result.caret, result.text.size());
+  }
+  return result;
+}
+
+void Form::user_caret(TextBox& box, std::size_t from, std::size_t to) {
+  box.history_.caret_at(std::min(from, to), std::max(from, to));
 }
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #include "forms/model/text_box.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "forms/model/form.hpp"
 
@@ -13,6 +14,12 @@ TextBox::TextBox(Form& form, const Row& row, Control* container, Text text, Opti
       multi_line_(options.multi_line) {}
 
 void TextBox::set_text(Text text) {
+  if (text_ == text) return;
+  history_.clear();
+  store(std::move(text));
+}
+
+void TextBox::store(Text text) {
   if (text_ == text) return;
   text_ = std::move(text);
   form().host().changed(*this, Property::Text);

@@ -40,22 +40,25 @@ std::optional<QString> standing_piece(const QString& have, qsizetype from, qsize
   return want.mid(from, want.size() - from - rest.size());
 }
 
-// Ctrl+Z and Ctrl+Y are undo and redo, Ctrl+V and Shift+Insert a paste; any other key types.
-EditOrigin origin_of(const QKeyEvent& key, bool* redo) {
-  if (key.matches(QKeySequence::Undo)) return EditOrigin::Undone;
-  if (key.matches(QKeySequence::Redo)) {
-    *redo = true;
-    return EditOrigin::Undone;
+// Ctrl+V and Shift+Insert are a paste; any other key types.
+EditOrigin origin_of(const QKeyEvent& key) {
+  return key.matches(QKeySequence::Paste) ? EditOrigin::Pasted : EditOrigin::Typed;
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo: the model's history, not the widget's.
+std::optional<bool> undo_key(const QKeyEvent& key) {
+  if (key.matches(QKeySequence::Undo)) return false;
+  if (key.matches(QKeySequence::Redo) ||
+      key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+    return true;
   }
-  if (key.matches(QKeySequence::Paste)) return EditOrigin::Pasted;
-  return EditOrigin::Typed;
+  return std::nullopt;
 }
 
 // What the view knows of the edit under way, shared by both kinds of box widget.
 class Edits {
   struct Now {
     EditOrigin origin = EditOrigin::Other;
-    bool redo = false;
     std::optional<bool> whole;
   };
 
@@ -65,8 +68,8 @@ class Edits {
   // While an event that may edit is handled: how its edit comes.
   class During {
    public:
-    During(Edits& edits, EditOrigin origin, bool redo = false) : edits_(edits), saved_(edits.now_) {
-      edits_.now_ = {origin, redo, {}};
+    During(Edits& edits, EditOrigin origin) : edits_(edits), saved_(edits.now_) {
+      edits_.now_ = {origin, {}};
       ++edits_.depth_;
     }
     ~During() {
@@ -95,7 +98,6 @@ class Edits {
   };
 
   EditOrigin origin() const { return now_.origin; }
-  bool redo() const { return now_.redo; }
   // The view's own changes, and anything once the view is gone, are no user's edit.
   bool quiet() const { return quiet_ || detached_; }
   // The view is going: what the widget says while it is torn down reaches no form.
@@ -112,27 +114,30 @@ class Edits {
   }
 
   EditResult edit(const Text& text, std::size_t caret) {
-    ++editing_;
-    struct Leave {
-      int& depth;
-      ~Leave() { --depth; }
-    } leave{editing_};
-    EditResult result;
-    // Through the host, so that what the edit sets elsewhere is mirrored after it.
-    host_.deliver([this, &text, caret, &result] {
-      result = host_.form().user_edit(box_, {text, now_.origin, caret});
+    EditResult result = answer([this, &text, caret] {
+      return host_.form().user_edit(box_, {text, now_.origin, caret});
     });
     if (!now_.whole) now_.whole = result.whole;
     return result;
   }
 
-  const TextBox& box() const { return box_; }
+  // Undo or redo from the model's history; the widget is put to what stands after it.
+  EditResult undo(bool redo) {
+    return answer([this, redo] { return host_.form().user_undo(box_, redo); });
+  }
 
-  // An undo or redo the box refused. It is taken back once the widget's own step has ended:
-  // inside it the widget's history is not yet where the step leaves it.
-  void refuse_undo() { undo_refused_ = true; }
-  bool take_refused_undo() { return std::exchange(undo_refused_, false); }
-  // Any other edit is put back to the text that stands, the caret at `caret`.
+  // Whether the model has a step to undo (redo: to redo) now.
+  bool can_undo(bool redo) const {
+    return !host_.form().modal() && box_.history().next(redo) != nullptr;
+  }
+
+  // The user put the caret or the selection there, in the box's text.
+  void caret_at(std::size_t from, std::size_t to) {
+    if (!quiet()) host_.form().user_caret(box_, from, to);
+  }
+
+  const TextBox& box() const { return box_; }
+  // An edit is put back to the text that stands, the caret at `caret`.
   void put_back_later(std::size_t caret) { put_back_ = caret; }
   std::optional<std::size_t> take_put_back() { return std::exchange(put_back_, std::nullopt); }
   // Inside an event the view handles: what it defers is done once the event has been handled,
@@ -140,12 +145,25 @@ class Edits {
   bool in_event() const { return depth_ > 0; }
 
  private:
+  // The model's answer to the user's action: through the host, so that what it sets elsewhere
+  // is mirrored after it, the box itself put right by the view.
+  template <class Ask>
+  EditResult answer(const Ask& ask) {
+    ++editing_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{editing_};
+    EditResult result;
+    host_.deliver([&result, &ask] { result = ask(); });
+    return result;
+  }
+
   QtHost& host_;
   TextBox& box_;
   Now now_;
   bool quiet_ = false;
   int editing_ = 0;
-  bool undo_refused_ = false;
   std::optional<std::size_t> put_back_;
   int depth_ = 0;
   bool detached_ = false;
@@ -176,9 +194,11 @@ class TextBoxWidget {
 namespace {
 
 // A box over the Qt edit widget `Base`. Every event that may edit tells the model how its edit
-// comes, and once the widget has handled the event the widget is put right. `Box` says how its
-// widget holds the text: shown() the model's text as the widget shows it, held() what the widget
-// holds, replace() and put_back() to change it, press() a key, undo_step() and redo_step().
+// comes, and once the widget has handled the event the widget is put right and the caret it
+// leaves told to the model, which ends a typing step where the caret moved. Undo and redo are
+// the model's: the widget keeps no history of its own. `Box` says how its widget holds the
+// text: shown() the model's text as the widget shows it, held() what the widget holds,
+// replace() and put_back() to change it, press() a key, selected() the selection.
 template <class Base, class Box>
 class BoxEdit : public Base, public TextBoxWidget {
  public:
@@ -194,29 +214,35 @@ class BoxEdit : public Base, public TextBoxWidget {
     box().replace(want);
   }
 
-  // Once the widget's step has ended: an undo the box refused is taken back with a redo (and a
-  // redo with an undo), so the history stays as it was; any other difference is put back.
+  // Once the widget's event has been handled: where the widget differs from the text that
+  // stands it is put back; then the model hears where the caret stands.
   void settle() {
-    const bool undo_refused = edits_.take_refused_undo();
     const std::optional<std::size_t> caret = edits_.take_put_back();
     const Text& stands = edits_.box().text();
     const QString want = box().shown(stands);
-    if (box().held() == want) return;
-    const Edits::Quiet quiet(edits_);
-    if (undo_refused) {
-      edits_.redo() ? box().undo_step() : box().redo_step();
-      if (box().held() == want) return;
+    if (box().held() != want) {
+      const Edits::Quiet quiet(edits_);
+      box().put_back(want, stands, std::min(caret.value_or(stands.size()), stands.size()));
     }
-    box().put_back(want, stands, std::min(caret.value_or(stands.size()), stands.size()));
+    report_caret();
   }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    bool redo = false;
-    const EditOrigin origin = origin_of(*event, &redo);
-    const Edits::During during(edits_, origin, redo);
+    if (const std::optional<bool> redo = undo_key(*event)) {
+      event->accept();
+      undo(*redo);
+      return;
+    }
+    const EditOrigin origin = origin_of(*event);
+    const Edits::During during(edits_, origin);
     box().press(event, origin);
     settle();
+  }
+
+  // A caret the user moved outside an event the view handles (a click, an assistive tool).
+  void caret_moved() {
+    if (!edits_.in_event()) report_caret();
   }
 
   void inputMethodEvent(QInputMethodEvent* event) override {
@@ -239,12 +265,14 @@ class BoxEdit : public Base, public TextBoxWidget {
     Base::dropEvent(event);
     if (move && !edits_.took_whole()) not_moved(*event);
     settle();
+    box().forget_history();
   }
 
-  // The context menu, its undo and redo told from other edits as Ctrl+Z and Ctrl+Y are.
+  // The context menu, its undo and redo the model's, as Ctrl+Z and Ctrl+Y are.
   void run_menu(QMenu& menu, QAction* undo, QAction* redo, const QPoint& at) {
     reroute(undo, false);
     reroute(redo, true);
+    const Edits::During during(edits_, EditOrigin::Other);
     menu.exec(at);
     settle();
   }
@@ -269,16 +297,11 @@ class BoxEdit : public Base, public TextBoxWidget {
   }
 
   // The model has answered an edit the widget made: where the widget differs from the text
-  // that stands, a refused undo is taken back or the text put back, once the widget's step has
-  // ended. Whether it differed.
+  // that stands, it is put back once the widget's event has been handled. Whether it differed.
   bool answered(const EditResult& result) {
     const Text& stands = edits_.box().text();
     if (box().held() == box().shown(stands)) return false;
-    if (edits_.origin() == EditOrigin::Undone && !result.changed) {
-      edits_.refuse_undo();
-    } else {
-      edits_.put_back_later(std::min(result.caret, stands.size()));
-    }
+    edits_.put_back_later(std::min(result.caret, stands.size()));
     if (!edits_.in_event()) settle();
     return true;
   }
@@ -288,14 +311,30 @@ class BoxEdit : public Base, public TextBoxWidget {
  private:
   Box& box() { return static_cast<Box&>(*this); }
 
+  void report_caret() {
+    const auto [from, to] = box().selected();
+    const Text& stands = edits_.box().text();
+    edits_.caret_at(Box::model_position(stands, from), Box::model_position(stands, to));
+  }
+
+  // The model's undo or redo, the widget then showing what stands with the caret after what
+  // came back.
+  void undo(bool redo) {
+    const EditResult result = edits_.undo(redo);
+    if (result.beep) QApplication::beep();
+    const Text& stands = edits_.box().text();
+    const QString want = box().shown(stands);
+    if (box().held() == want) return;
+    const Edits::Quiet quiet(edits_);
+    box().put_back(want, stands, std::min(result.caret, stands.size()));
+    box().forget_history();
+  }
+
   void reroute(QAction* action, bool redo) {
     if (action == nullptr) return;
     QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(action, &QAction::triggered, this, [this, redo] {
-      const Edits::During during(edits_, EditOrigin::Undone, redo);
-      redo ? Base::redo() : Base::undo();
-      settle();
-    });
+    action->setEnabled(edits_.can_undo(redo));
+    QObject::connect(action, &QAction::triggered, this, [this, redo] { undo(redo); });
   }
 };
 
@@ -308,8 +347,12 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
   MultiLineEdit(QtHost& host, TextBox& box, QWidget* parent) : Edit(host, box, parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The model keeps the history.
+    setUndoRedoEnabled(false);
     show_model_text();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { edited(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { caret_moved(); });
+    connect(this, &QPlainTextEdit::selectionChanged, this, [this] { caret_moved(); });
   }
 
  protected:
@@ -361,8 +404,13 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
     }
   }
 
-  void undo_step() { document()->undo(); }
-  void redo_step() { document()->redo(); }
+  std::pair<qsizetype, qsizetype> selected() const {
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+  }
+
+  // Its document keeps no history.
+  void forget_history() {}
 
   // Breaking lines at word boundaries costs time that grows with the square of a line's
   // length: a long text wraps anywhere, so neither a 1 MB paste nor typing into a long line
@@ -383,8 +431,8 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
     answered(result);
   }
 
-  // The widget back to the text that stands, as part of the edit that just happened: one undo
-  // step takes both back. Only what differs is replaced, so a long text is not laid out again.
+  // The widget back to the text that stands. Only what differs is replaced, so a long text is
+  // not laid out again.
   void put_back(const QString& want, const Text& stands, std::size_t caret) {
     const QString have = held();
     qsizetype head = 0;
@@ -395,7 +443,7 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
            have[have.size() - 1 - tail] == want[want.size() - 1 - tail])
       ++tail;
     QTextCursor cursor(document());
-    cursor.joinPreviousEditBlock();
+    cursor.beginEditBlock();
     cursor.setPosition(static_cast<int>(head));
     cursor.setPosition(static_cast<int>(have.size() - tail), QTextCursor::KeepAnchor);
     const QString with = want.mid(head, want.size() - tail - head);
@@ -416,7 +464,7 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
   friend Edit;
 
   // Asked by QLineEdit before a change stands. An edit the model refuses whole is taken back
-  // by the widget itself and leaves no step in its undo history; one it cuts stands cut.
+  // by the widget itself; one it cuts stands cut.
   class Rule final : public QValidator {
    public:
     explicit Rule(OneLineEdit& view) : QValidator(&view), view_(view) {}
@@ -434,6 +482,8 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     show_model_text();
     // textChanged, not textEdited: an assistive tool's edit counts as the user's too.
     connect(this, &QLineEdit::textChanged, this, [this] { edited(); });
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this] { caret_moved(); });
+    connect(this, &QLineEdit::selectionChanged, this, [this] { caret_moved(); });
   }
 
  protected:
@@ -475,8 +525,25 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     }
   }
 
-  void undo_step() { undo(); }
-  void redo_step() { redo(); }
+  std::pair<qsizetype, qsizetype> selected() const {
+    if (!hasSelectedText()) return {cursorPosition(), cursorPosition()};
+    return {selectionStart(), selectionEnd()};
+  }
+
+  // QLineEdit's own history cannot be switched off, and nothing here undoes through it: a set
+  // empties it, so that a long paste is not held there.
+  void forget_history() {
+    const auto [from, to] = selected();
+    const int caret = cursorPosition();
+    const Edits::Quiet quiet(edits_);
+    setText(text());
+    if (from != to) {
+      setSelection(caret == from ? static_cast<int>(to) : static_cast<int>(from),
+                   caret == from ? static_cast<int>(from - to) : static_cast<int>(to - from));
+    } else {
+      setCursorPosition(caret);
+    }
+  }
 
   // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
   // is open): the model's text is shown again.
@@ -495,19 +562,13 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     const qsizetype to = hasSelectedText() ? selectionEnd() : from;
     const std::optional<QString> piece = fitted(text(), from, to, clipboard);
     if (!piece) return;
-    // A step of its own in the undo history, as QLineEdit's own paste: moving the cursor ends
-    // the step under way.
-    if (!hasSelectedText() && from > 0) {
-      setCursorPosition(static_cast<int>(from - 1));
-      setCursorPosition(static_cast<int>(from));
-    }
     insert(*piece);
+    forget_history();
   }
 
   QValidator::State validate(QString& input, int& pos) {
-    // An undo is weighed once it is done (QLineEdit would not take it back), and the view's own
-    // sets are the model's text already.
-    if (edits_.quiet() || edits_.origin() == EditOrigin::Undone) return QValidator::Acceptable;
+    // The view's own sets are the model's text already.
+    if (edits_.quiet()) return QValidator::Acceptable;
     const EditResult result =
         edits_.preview(strings::from_qstring(input), static_cast<std::size_t>(pos));
     const QString stands = strings::to_qstring(result.text);

@@ -413,6 +413,30 @@ TEST(FitEdit, EveryOriginKeepsTheBoxRules) {
        true,
        false,
        Proposal::Range{1, 1}},
+      // A range that holds on one side only: its other side was not kept, and the texts are
+      // compared. Past the limit the diff cuts what is really new.
+      {"a range whose end the text belies",
+       u"ab",
+       u"abXb",
+       {},
+       Pasted,
+       false,
+       3,
+       u"abX",
+       false,
+       false,
+       Proposal::Range{0, 0}},
+      {"a range whose start the text belies",
+       u"a",
+       u"Xba",
+       {},
+       Pasted,
+       false,
+       2,
+       u"Xa",
+       false,
+       false,
+       Proposal::Range{1, 1}},
       {"a program's own line break stays",
        u"a\nb",
        u"a\nbc",
@@ -492,6 +516,182 @@ TEST_F(Model, NoUserActionIsTakenWhileABoxIsOpen) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"A:after"}));
   EXPECT_EQ(s->text("txtUno"), u"");
+}
+
+// One thing the user or the program does to a box, for the table of undo and redo.
+using BoxStep = std::function<void(Form&, TextBox&)>;
+
+// Keys at the caret, which stands at `at` (reported as the hosts report it).
+BoxStep keys_at(std::size_t at, const Text& keys) {
+  return [at, keys](Form& f, TextBox& box) {
+    std::size_t caret = at;
+    f.user_caret(box, caret, caret);
+    for (const char16_t key : keys) {
+      Text text = box.text();
+      text.insert(caret, 1, key);
+      const EditResult r = f.user_edit(box, {text, EditOrigin::Typed, caret + 1});
+      caret = r.caret;
+      f.user_caret(box, caret, caret);
+    }
+  };
+}
+BoxStep keys(const Text& keys) {
+  return [keys](Form& f, TextBox& box) { keys_at(box.text().size(), keys)(f, box); };
+}
+// Backspace (or Delete, forward) `count` times with the caret at `at`.
+BoxStep erase_at(std::size_t at, int count, bool forward = false) {
+  return [=](Form& f, TextBox& box) {
+    std::size_t caret = at;
+    f.user_caret(box, caret, caret);
+    for (int i = 0; i < count; ++i) {
+      Text text = box.text();
+      if (!forward) --caret;
+      text.erase(caret, 1);
+      f.user_edit(box, {text, EditOrigin::Typed, caret});
+      f.user_caret(box, caret, caret);
+    }
+  };
+}
+// The selection [from, to) replaced by a key.
+BoxStep key_over(std::size_t from, std::size_t to, char16_t key) {
+  return [=](Form& f, TextBox& box) {
+    f.user_caret(box, from, to);
+    Text text = box.text();
+    text.replace(from, to - from, 1, key);
+    f.user_edit(box, {text, EditOrigin::Typed, from + 1});
+    f.user_caret(box, from + 1, from + 1);
+  };
+}
+BoxStep paste(const Text& text) {
+  return [text](Form& f, TextBox& box) {
+    f.user_edit(box, {box.text() + text, EditOrigin::Pasted, box.text().size() + text.size()});
+  };
+}
+BoxStep select_all_delete() {
+  return [](Form& f, TextBox& box) {
+    f.user_caret(box, 0, box.text().size());
+    f.user_edit(box, {Text(), EditOrigin::Typed, 0});
+  };
+}
+BoxStep undo(const Text& then, bool beep = false) {
+  return [then, beep](Form& f, TextBox& box) {
+    const EditResult r = f.user_undo(box, false);
+    EXPECT_EQ(to_utf8(box.text()), to_utf8(then)) << "after an undo";
+    EXPECT_EQ(r.beep, beep) << "after an undo";
+  };
+}
+BoxStep redo(const Text& then, bool beep = false) {
+  return [then, beep](Form& f, TextBox& box) {
+    const EditResult r = f.user_undo(box, true);
+    EXPECT_EQ(to_utf8(box.text()), to_utf8(then)) << "after a redo";
+    EXPECT_EQ(r.beep, beep) << "after a redo";
+  };
+}
+BoxStep limit(std::int32_t max_length) {
+  return [max_length](Form&, TextBox& box) { box.set_max_length(max_length); };
+}
+
+TEST_F(Model, UndoAndRedoTakeBackTheUsersStepsWithinTheBoxsRules) {
+  const struct {
+    const char* name;
+    std::vector<BoxStep> steps;
+  } cases[] = {
+      {"typing goes back in one step", {keys(u"abc"), undo(u""), redo(u"abc"), redo(u"abc")}},
+      {"a caret moved away and back ends the step",
+       {keys(u"ab"),
+        [](Form& f, TextBox& box) {
+          f.user_caret(box, 0, 0);
+          f.user_caret(box, 2, 2);
+        },
+        keys(u"cd"), undo(u"ab"), undo(u"")}},
+      {"typing elsewhere is a step of its own",
+       {keys(u"ad"), keys_at(1, u"bc"), undo(u"ad"), redo(u"abcd")}},
+      {"Backspace goes back in one step",
+       {keys(u"abcd"), erase_at(4, 2), undo(u"abcd"), undo(u"")}},
+      {"Delete goes back in one step", {keys(u"abcd"), erase_at(1, 2, true), undo(u"abcd")}},
+      {"taking out after adding is a step apart", {keys(u"abc"), erase_at(3, 1), undo(u"abc")}},
+      {"keys over a selection go back with it",
+       {keys(u"abc"), key_over(1, 2, u'X'), keys_at(2, u"Y"), undo(u"abc"), redo(u"aXYc")}},
+      {"a paste is a step apart",
+       {keys(u"ab"), paste(u"XY"), keys(u"cd"), undo(u"abXY"), undo(u"ab"), undo(u""), redo(u"ab"),
+        redo(u"abXY")}},
+      {"a line break typed joins the typing", {keys(u"a\nb"), undo(u""), redo(u"a\r\nb")}},
+      {"an undo past a lowered limit is refused and stays until it fits",
+       {keys(u"abcdef"), select_all_delete(), limit(3), undo(u"", true), undo(u"", true), limit(0),
+        undo(u"abcdef"), undo(u"")}},
+      {"a redo past a lowered limit waits the same way",
+       {paste(u"abcdef"), undo(u""), limit(3), redo(u"", true), limit(6), redo(u"abcdef")}},
+      {"an edit clears the redo", {keys(u"ab"), undo(u""), keys(u"x"), redo(u"x"), undo(u"")}},
+      {"the program's set starts the history afresh",
+       {keys(u"ab"), [](Form&, TextBox& box) { box.set_text(u"zz"); }, undo(u"zz"), redo(u"zz")}},
+      {"the focus leaving ends the step",
+       {keys(u"ab"),
+        [](Form& f, TextBox& box) {
+          f.user_focus(f.button("cmdA"));
+          f.user_focus(box);
+        },
+        keys(u"c"), undo(u"ab")}},
+  };
+  Form& f = s->form();
+  TextBox& box = f.text_box("txtDos");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.set_text(u"");
+    box.set_max_length(0);
+    f.user_focus(box);
+    for (const BoxStep& step : c.steps)
+      step(f, box);
+  }
+}
+
+TEST_F(Model, AnUndoIsRefusedWhileABoxIsOpenAndNothingToUndoChangesNothing) {
+  Form& f = s->form();
+  TextBox& uno = f.text_box("txtUno");
+  EXPECT_FALSE(f.user_undo(uno, false).changed);
+  s->click_into("txtUno");
+  s->type(u"ab");
+  probe->log.clear();
+  probe->action = [&] {
+    f.message_box(u"abierto");
+    EXPECT_TRUE(f.user_undo(uno, false).changed);  // once the box has closed
+  };
+  s->on_message_box([&](HeadlessHost&, const forms::headless::MessageBox&) {
+    EXPECT_FALSE(f.user_undo(uno, false).changed);
+  });
+  s->press("cmdA");
+  EXPECT_EQ(uno.text(), Text(u""));
+  // Change came once, for the undo.
+  EXPECT_EQ(probe->log, (std::vector<Text>{u"A:before", u"change:", u"A:after"}));
+}
+
+TEST_F(Model, TheHistoryIsBoundedTheOldestStepsGoingFirst) {
+  Form& f = s->form();
+  TextBox& box = f.text_box("txtDos");
+  box.set_max_length(0);
+  f.user_focus(box);
+  // More pastes than steps are kept: the oldest go, the newest still go back.
+  const std::size_t pastes = EditHistory::kMaxSteps + 20;
+  for (std::size_t i = 0; i < pastes; ++i)
+    s->paste(u"x");
+  EXPECT_EQ(box.history().steps(false), EditHistory::kMaxSteps);
+  while (s->undo()) {
+  }
+  EXPECT_EQ(box.text(), Text(20, u'x'));
+  // A megabyte pasted over the whole text again and again: no more than the bound is held.
+  const Text mega(1 << 20, u'7');
+  for (int i = 0; i < 5; ++i) {
+    f.user_caret(box, 0, box.text().size());
+    f.user_edit(box, {i % 2 == 0 ? mega : Text(1 << 20, u'8'), EditOrigin::Pasted});
+    EXPECT_LE(box.history().units(), EditHistory::kMaxUnits);
+  }
+  EXPECT_GE(box.history().steps(false), 1u);
+  EXPECT_TRUE(s->undo());
+  EXPECT_EQ(box.text(), Text(1 << 20, u'8'));
+  // A step larger than the whole bound cannot be held: nothing older applies after it.
+  s->paste(Text(EditHistory::kMaxUnits + 1, u'9'));
+  EXPECT_EQ(box.history().steps(false), 0u);
+  EXPECT_EQ(box.history().units(), 0u);
+  EXPECT_FALSE(s->undo());
 }
 
 TEST_F(Model, ATickThatComesAfterItsTimerStoppedIsDropped) {

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -112,6 +113,36 @@ class QtHostTest : public QObject {
     if (event.dropAction() != action) return Qt::IgnoreAction;
     QApplication::sendEvent(target, &event);
     return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+  }
+  // Picks "undo" or "redo" from the box's context menu once it is open; whether it was enabled.
+  bool from_menu(const char* name, const char* which) {
+    QWidget* w = widget<QWidget>(name);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) w = edit->viewport();
+    bool enabled = false;
+    const auto pick = [&enabled, which](const auto& again) -> void {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) {
+        QTimer::singleShot(10, [again] { again(again); });
+        return;
+      }
+      // The multi-line box names its actions; the one-line box's are told by their Qt text.
+      const QString text = QCoreApplication::translate(
+          "QLineEdit", std::string_view(which) == "undo" ? "&Undo" : "&Redo");
+      for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("edit-") + QLatin1String(which) ||
+            (!text.isEmpty() && action->text().startsWith(text))) {
+          enabled = action->isEnabled();
+          if (enabled) action->trigger();
+          break;
+        }
+      }
+      menu->close();
+    };
+    QTimer::singleShot(0, [&pick] { pick(pick); });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &event);
+    return enabled;
   }
   // What the box's widget holds, line breaks as the model's CR LF; any other separator as it
   // stands, so that it shows.
@@ -427,6 +458,52 @@ class QtHostTest : public QObject {
              QTest::keySequence(uno, QKeySequence::Paste);
            })
         << "abc" << 7;
+    // The model's history, the same steps on every host: typing goes back in one step, a caret
+    // moved in the middle of it ends the step.
+    QTest::addRow("a caret moved away and back ends the typing step, one line")
+        << "txtUno" << Act([](QtHostTest& t) {
+             auto* uno = t.widget<QWidget>("txtUno");
+             t.type("txtUno", "ab");
+             QTest::keyClick(uno, Qt::Key_Left);
+             QTest::keyClick(uno, Qt::Key_Right);
+             QTest::keyClicks(uno, QStringLiteral("c"));
+             QTest::keySequence(uno, QKeySequence::Undo);
+           })
+        << "ab" << 4;
+    QTest::addRow("a caret move ends the typing step, multi-line")
+        << "txtTres" << Act([](QtHostTest& t) {
+             auto* tres = t.widget<QWidget>("txtTres");
+             t.type("txtTres", "ab");
+             QTest::keyClick(tres, Qt::Key_Left);
+             QTest::keyClicks(tres, QStringLiteral("X"));
+             QTest::keyClick(tres, Qt::Key_End);
+             QTest::keyClicks(tres, QStringLiteral("cd"));
+             QTest::keySequence(tres, QKeySequence::Undo);
+             QCOMPARE(t.shown_text("txtTres"), QStringLiteral("aXb"));
+             QTest::keySequence(tres, QKeySequence::Undo);
+             QCOMPARE(t.shown_text("txtTres"), QStringLiteral("ab"));
+             QTest::keyClick(tres, Qt::Key_Y, Qt::ControlModifier);
+           })
+        << "aXb" << 8;
+    QTest::addRow("undo and redo from the context menu, one line")
+        << "txtUno" << Act([](QtHostTest& t) {
+             t.type("txtUno", "ab");
+             QVERIFY(!t.from_menu("txtUno", "redo"));
+             QVERIFY(t.from_menu("txtUno", "undo"));
+             QCOMPARE(t.shown_text("txtUno"), QString());
+             QVERIFY(t.from_menu("txtUno", "redo"));
+           })
+        << "ab" << 4;
+    QTest::addRow("undo and redo from the context menu, multi-line")
+        << "txtTres" << Act([](QtHostTest& t) {
+             t.type("txtTres", "ab");
+             t.paste("txtTres", u"cd");
+             QVERIFY(t.from_menu("txtTres", "undo"));
+             QCOMPARE(t.shown_text("txtTres"), QStringLiteral("ab"));
+             QVERIFY(t.from_menu("txtTres", "redo"));
+             QVERIFY(!t.from_menu("txtTres", "redo"));
+           })
+        << "abcd" << 5;
     QTest::addRow("undo after the program's own set") << "txtTres" << Act([](QtHostTest& t) {
       t.type("txtTres", "abc");
       t.form->text_box("txtTres").set_text(u"xyz");

@@ -45,6 +45,9 @@ class HeadlessHost final : private Host {
   bool paste(const Text& text);
   // Select all and delete.
   bool clear();
+  // Undo and redo in the focused text box, from the model's history; whether its text changed.
+  bool undo();
+  bool redo();
   bool click_into(std::string_view control);
   // A click on a button: it takes the focus, then its Click runs.
   bool press(std::string_view button);

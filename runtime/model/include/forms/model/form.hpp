@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -105,6 +106,16 @@ class Form {
   EditResult user_edit(TextBox& box, const Proposal& proposal);
   // What user_edit would leave, with no effect: for a widget that asks before it changes.
   EditResult preview_edit(const TextBox& box, const Proposal& proposal) const;
+  // Undo (redo: false) or redo of the box's last step in its history (TextBox::history()),
+  // fitted to the box's rules as EditOrigin::Undone: refused whole, with a beep and the step
+  // kept, where it no longer fits (a lowered MaxLength, a line break in a one-line box). The
+  // host shows the text that stands, the caret where the answer says; with nothing to take
+  // back the box stays as it is. Refused while a message box is open.
+  EditResult user_undo(TextBox& box, bool redo);
+  // The user put the caret, or the selection [from, to), there in the box (positions in the
+  // box's text): the typing step under way ends unless the caret stands where the typing left
+  // it. A host reports every move it sees; the model decides.
+  void user_caret(TextBox& box, std::size_t from, std::size_t to);
 
  private:
   friend class Control;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "forms/model/control.hpp"
+#include "forms/model/edit_history.hpp"
 
 namespace forms {
 
@@ -25,7 +26,8 @@ class TextBox final : public Control {
   bool takes_focus() const override { return true; }
   // Text: as the table gives it.
   const Text& text() const { return text_; }
-  // Raises Change inside the set when the text really changes.
+  // Raises Change inside the set when the text really changes. The program's set starts the
+  // user's undo history afresh.
   void set_text(Text text);
   std::int32_t max_length() const { return max_length_; }
   // 0 is no limit; below 0 raises error 5 and keeps the limit in force.
@@ -43,11 +45,19 @@ class TextBox final : public Control {
   // the left, else the nearest above; nullptr if none.
   const Label* named_by() const;
 
+  // What the user's undo and redo would take back (Form::user_undo).
+  const EditHistory& history() const { return history_; }
+
  private:
+  friend class Form;
+  // The user's edit or undo stands, Change and all, with the history as the form left it.
+  void store(Text text);
+
   Text text_;
   std::int32_t max_length_;
   bool multi_line_;
   Handler on_change_;
+  EditHistory history_;
 };
 
 // The row of a text box: name, container, first text, place, font, options.
