@@ -25,7 +25,7 @@ function(forms_add_program name summary)
   # Its icon, which the Qt host gives its window (:/forms/icon/), and packaging/ installs.
   forms_program_number(${name} number color)
   forms_icon(${name}_icon ${PROJECT_BINARY_DIR}/icons/${name} ${name} number ${color} ${number})
-  forms_icon_resources(${name} ${name}_icon_files ${PROJECT_BINARY_DIR}/icons/${name} /forms/icon)
+  forms_icon_resources(${name} ${name}_icon_files ${name}_icon /forms/icon)
 
   add_executable(${name}_test ${name}_test.cpp)
   target_link_libraries(${name}_test PRIVATE ${name}_program forms_headless GTest::gtest_main)
@@ -84,6 +84,7 @@ function(forms_icon target dir title)
                      COMMAND forms_icons ${FORMS_ICON_FACE} ${dir} ${title} ${ARGN}
                      DEPENDS forms_icons VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${outputs})
+  set_target_properties(${target} PROPERTIES FORMS_ICON_DIR ${dir})
 endfunction()
 
 # A program's number (from 1, its place in FORMS_PROGRAMS) and its colour.
@@ -97,11 +98,33 @@ function(forms_program_number name out_number out_color)
   set(${out_color} ${color} PARENT_SCOPE)
 endfunction()
 
-# The PNGs of the icon in DIR, as resources of TARGET under PREFIX (PREFIX/16.png, ...).
-function(forms_icon_resources target resource dir prefix)
+# The PNGs of the icon ICON_TARGET draws (forms_icon), as resources of TARGET under PREFIX
+# (PREFIX/16.png, ...).
+function(forms_icon_resources target resource icon_target prefix)
+  get_target_property(dir ${icon_target} FORMS_ICON_DIR)
   set(files "")
   foreach(size IN LISTS FORMS_ICON_SIZES)
     list(APPEND files ${dir}/${size}.png)
   endforeach()
-  qt_add_resources(${target} ${resource} PREFIX ${prefix} BASE ${dir} FILES ${files})
+  forms_add_resources(${target} ${resource} DEPENDS ${icon_target} PREFIX ${prefix} BASE ${dir}
+                      FILES ${files})
+endfunction()
+
+# qt_add_resources(TARGET RESOURCE PREFIX P [BASE B] FILES ...) whose files other targets make,
+# named by DEPENDS.
+# For a library Qt compiles the resources in object libraries of their own, which the
+# library's own dependencies do not reach; and a file made by a rule of another directory is
+# only a plain file to the Makefile generators, so those targets must be made first.
+function(forms_add_resources target resource)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PREFIX;BASE" "DEPENDS;FILES")
+  set(where PREFIX ${arg_PREFIX})
+  if(arg_BASE)
+    list(APPEND where BASE ${arg_BASE})
+  endif()
+  qt_add_resources(${target} ${resource} ${where} FILES ${arg_FILES} OUTPUT_TARGETS made)
+  if(arg_DEPENDS)
+    foreach(dependent IN LISTS made ITEMS ${target})
+      add_dependencies(${dependent} ${arg_DEPENDS})
+    endforeach()
+  endif()
 endfunction()

@@ -32,6 +32,8 @@ FORMS_TEST_PACKAGES+=(desktop-file-utils appstream)
 FORMS_TEST_PACKAGES+=(lintian)
 # The checks of the tree's C++: its format, and its headers including what they use.
 FORMS_TEST_PACKAGES+=(clang-format iwyu)
+# The Makefile build of a small part, beside the Ninja build of the whole (tests/make_build).
+FORMS_TEST_PACKAGES+=(make)
 # The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
 FORMS_TEST_PACKAGES+=(dpkg-dev file)
 # systemd-analyze verifies and scores the packaged unit and systemctl --root enables it in the
