@@ -14,7 +14,10 @@ WORKDIR = sys.argv.pop(1)
 # Generous: a loaded machine can take seconds to start a program or to hand on an event.
 WAIT = 30.0
 
-SAID = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(voice=\w+)?\s*(\{.*\})?\s*$")
+# An utterance may run over several lines of the log (a message box's title and text): it ends
+# at the line that closes its quote.
+SAID = re.compile(r"SPEECH OUTPUT: '(.*)$")
+SAID_END = re.compile(r"^(.*)'\s*(voice=\w+)?\s*(\{.*\})?\s*$", re.S)
 
 
 class Speech:
@@ -26,6 +29,7 @@ class Speech:
         tty.setraw(self._slave)
         self.path = os.ttyname(self._slave)
         self._said = []
+        self._open = None  # an utterance whose quote has not closed yet
         self._changed = threading.Condition()
         threading.Thread(target=self._read, args=(master,), daemon=True).start()
 
@@ -40,11 +44,23 @@ class Speech:
                 return
             *lines, pending = (pending + data).split(b"\n")
             for line in lines:
-                match = SAID.search(line.decode("utf-8", "replace").rstrip("\r"))
-                if match:
-                    with self._changed:
-                        self._said.append(match.group(1).strip())
-                        self._changed.notify_all()
+                self._take(line.decode("utf-8", "replace").rstrip("\r"))
+
+    def _take(self, line):
+        if self._open is None:
+            match = SAID.search(line)
+            if match is None:
+                return
+            self._open = match.group(1)
+        else:
+            self._open += "\n" + line
+        end = SAID_END.match(self._open)
+        if end is None:
+            return
+        self._open = None
+        with self._changed:
+            self._said.append(" ".join(end.group(1).split()))
+            self._changed.notify_all()
 
     def mark(self):
         with self._changed:
@@ -83,8 +99,9 @@ class ScreenReader:
         self.speech = Speech()
         self.log = open(os.path.join(WORKDIR, "orca.out"), "w")
         mark = self.speech.mark()
-        self.process = subprocess.Popen(["orca", "--replace", "--debug-file", self.speech.path],
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "launch.py"),
+             self.speech.path], stdout=self.log, stderr=subprocess.STDOUT)
         self.speech.wait(lambda t: t == "Lector de pantalla activado.", "que se activaba", mark,
                          60)
 
@@ -178,6 +195,17 @@ class Dos(unittest.TestCase):
         p.press("Tab", "GENERAR TABLA" + BUTTON)
         p.press("space", "REGENERAR NUMERO" + BUTTON)  # the only control left enabled
         p.press("space", "NUMERO" + BOX)
+
+    def test_a_run_time_error_is_read_with_both_its_lines(self):
+        # The box's text is two lines: Orca logs it as one utterance over two lines of its log.
+        p = Program("dos")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Label17()", "NUMERO" + BOX)
+        p.type("32768")
+        p.press("Tab", "GENERAR TABLA" + BUTTON)
+        p.press("space", "alerta dos", "Error 6 en tiempo de ejecución: Desbordamiento",
+                "Aceptar" + BUTTON)
+        p.press("Return", "GENERAR TABLA" + BUTTON)
 
 
 class Tres(unittest.TestCase):
