@@ -19,6 +19,10 @@ function(forms_add_program name summary)
   add_library(${name}_program STATIC ${name}.cpp)
   target_link_libraries(${name}_program PUBLIC forms_model)
   target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # The WebAssembly build has the handlers alone.
+  if(FORMS_WASM)
+    return()
+  endif()
 
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_program forms_qt)
@@ -34,6 +38,9 @@ endfunction()
 
 # A Qt Test on the Qt host, offscreen: forms_add_qt_test(NAME SOURCE [LIBRARIES...]).
 function(forms_add_qt_test name source)
+  if(FORMS_WASM)
+    return()
+  endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN} forms_qt Qt6::Widgets Qt6::Test)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -68,10 +75,12 @@ target_include_directories(forms_version INTERFACE ${PROJECT_BINARY_DIR}/generat
 set(FORMS_ICON_COLORS "#c62828" "#e65100" "#827717" "#2e7d32" "#00695c" "#1565c0" "#4527a0"
     "#ad1457")
 set(FORMS_ICON_SIZES 16 24 32 48 64 128 256)
-find_file(FORMS_ICON_FACE LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2
-          NO_DEFAULT_PATH REQUIRED)
-add_executable(forms_icons ${PROJECT_SOURCE_DIR}/tools/icons.cpp)
-target_link_libraries(forms_icons PRIVATE Qt6::Gui)
+if(NOT FORMS_WASM)
+  find_file(FORMS_ICON_FACE LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2
+            NO_DEFAULT_PATH REQUIRED)
+  add_executable(forms_icons ${PROJECT_SOURCE_DIR}/tools/icons.cpp)
+  target_link_libraries(forms_icons PRIVATE Qt6::Gui)
+endif()
 # forms_icon(TARGET DIR TITLE number COLOR TEXT | tiles COLOR...): the icon's files in DIR,
 # made by TARGET.
 function(forms_icon target dir title)

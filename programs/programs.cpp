@@ -8,7 +8,10 @@ namespace programs {
 
 const forms::ProgramEntry* find(std::string_view name) {
   const auto every = all();
-  const auto it = std::ranges::find(every, name, &forms::ProgramEntry::name);
+  // std::find_if: the WebAssembly toolchain's libc++ has no std::ranges::find.
+  const auto it =
+      std::find_if(every.begin(), every.end(),
+                   [name](const forms::ProgramEntry& entry) { return entry.name == name; });
   return it == every.end() ? nullptr : &*it;
 }
 

@@ -240,6 +240,35 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   return "";
 }
 
+Recording record_seed(std::uint64_t seed, int steps, const HostFactory& open_host, const Mix& mix) {
+  Recording recording;
+  std::unique_ptr<HeadlessHost> s = open_host();
+  s->on_message_box([seed, &mix, &recording](HeadlessHost& host, const MessageBox& box) {
+    if (box.error != 0) return;
+    const std::size_t k = host.message_boxes().size() - 1;
+    Chooser c(seed * 1000003U + k);
+    if (c.percent(mix.under_message_box_percent)) {
+      const std::int64_t ms = 1 + c.below(5000);
+      recording.under_message_box[k] = ms;
+      host.advance(ms);
+    }
+  });
+  std::vector<std::string> text_boxes;
+  std::vector<std::string> buttons;
+  for (const auto& control : s->form().controls()) {
+    if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
+      text_boxes.push_back(control->full_name());
+    if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
+      buttons.push_back(control->full_name());
+  }
+  Chooser chooser(seed);
+  for (int step = 0; step < steps; ++step) {
+    recording.actions.push_back(next_action(chooser, *s, text_boxes, buttons, mix));
+    perform(*s, recording.actions.back());
+  }
+  return recording;
+}
+
 std::string run_script(const std::vector<Action>& script, const HostFactory& open_host,
                        const ModelFactory& make_model, Tally& tally) {
   std::unique_ptr<HeadlessHost> s = open_host();

@@ -57,6 +57,15 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
 std::string run_script(const std::vector<Action>& script, const HostFactory& open_host,
                        const ModelFactory& make_model, Tally& tally);
 
+// One seed's random actions as run_seed takes them with no model, and the clock run under each
+// of the program's own message boxes (by its place among all boxes): a script that replays the
+// run anywhere, as same_answers does on both builds.
+struct Recording {
+  std::vector<Action> actions;
+  std::map<std::size_t, std::int64_t> under_message_box;
+};
+Recording record_seed(std::uint64_t seed, int steps, const HostFactory& open_host, const Mix& mix);
+
 // Runs the plan's seeds, reporting a failure as a test failure and printing the tally.
 Tally run_plan(const std::string& test_name, const Plan& plan, const HostFactory& open_host,
                const ModelFactory& make_model, const Mix& mix = {});

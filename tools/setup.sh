@@ -14,6 +14,9 @@ FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 FORMS_PACKAGES+=(qt6-wayland)
 # The web server's test clients speak WebSocket through Qt's own client.
 FORMS_PACKAGES+=(qt6-websockets-dev)
+# The page's WebAssembly modules (cmake/wasm.cmake): Debian's emscripten, the node modules its
+# tools run with, and the JSON library of the web host, which builds on both sides.
+FORMS_PACKAGES+=(emscripten node-acorn nlohmann-json3-dev)
 
 # What only ./test needs.
 # clang with libFuzzer, for the fuzzers of the value operations.

@@ -1,20 +1,19 @@
 #include "forms/values/values.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
+#include <locale.h>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace forms {
 
@@ -33,7 +32,7 @@ std::size_t skip_blanks(const Text& text, std::size_t pos) {
   return pos;
 }
 
-// The longest number starting at pos, as ASCII without a '+' sign (from_chars rejects it).
+// The longest number starting at pos, as ASCII without a '+' sign.
 // Empty when no number starts there.
 struct Scan {
   std::string number;
@@ -83,64 +82,46 @@ std::optional<Scan> scan_number(const Text& text, std::size_t pos) {
   return scan;
 }
 
-// For a number from_chars found out of range: true when its magnitude is at least 1 (so it
-// overflowed), false when below 1 (so it underflowed). Exact digits decide, not a rounded value.
-bool magnitude_at_least_one(std::string_view number) {
-  std::size_t i = (!number.empty() && number[0] == '-') ? 1 : 0;
-  // Decimal exponent of the first nonzero digit, before the written exponent is added.
-  std::int64_t lead = 0;
-  bool found = false;
-  std::int64_t integer_digits = 0;
-  for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-    if (found || number[i] != '0') {
-      found = true;
-      ++integer_digits;
-    }
+// The "C" locale, for the conversions: the Qt host sets the process's locale from the
+// environment, and under es_ES plain strtod and printf would read and write a decimal comma.
+// Floating-point std::from_chars and std::to_chars would need none, but the WebAssembly
+// toolchain's libc++ lacks them.
+class CLocale {
+ public:
+  CLocale() : locale_(newlocale(LC_ALL_MASK, "C", nullptr)) {
+    if (locale_ == nullptr) throw std::bad_alloc();
   }
-  if (found) lead = integer_digits - 1;
-  if (i < number.size() && number[i] == '.') {
-    ++i;
-    std::int64_t position = 0;
-    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-      ++position;
-      if (!found && number[i] != '0') {
-        found = true;
-        lead = -position;
-      }
-    }
-  }
-  if (!found) return false;  // all zeros: never out of range, but zero is below one
-  std::int64_t exponent = 0;
-  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-    ++i;
-    bool negative = false;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) {
-      negative = number[i] == '-';
-      ++i;
-    }
-    // Saturate: anything this large is far past the range either way.
-    constexpr std::int64_t kCap = 1'000'000'000;
-    for (; i < number.size(); ++i) {
-      exponent = std::min(kCap, exponent * 10 + (number[i] - '0'));
-    }
-    if (negative) exponent = -exponent;
-  }
-  return lead + exponent >= 0;
-}
+  ~CLocale() { freelocale(locale_); }
+  CLocale(const CLocale&) = delete;
+  CLocale& operator=(const CLocale&) = delete;
+  locale_t get() const { return locale_; }
 
+ private:
+  locale_t locale_;
+};
+
+// The locale in force on this thread for the scope's length (C has no snprintf_l).
+class UseLocale {
+ public:
+  explicit UseLocale(const CLocale& locale) : previous_(uselocale(locale.get())) {}
+  ~UseLocale() { uselocale(previous_); }
+  UseLocale(const UseLocale&) = delete;
+  UseLocale& operator=(const UseLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+// The scanned number, correctly rounded. Out of range: error 6 above, a signed zero below.
 double convert(const std::string& number) {
-  double value = 0;
-  const char* const first = number.data();
-  const char* const last = first + number.size();
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    if (magnitude_at_least_one(number)) raise_error(kOverflow);
-    return number[0] == '-' ? -0.0 : 0.0;
-  }
-  if (ec != std::errc() || ptr != last) {
+  const CLocale c;
+  char* end = nullptr;
+  const double value = strtod_l(number.c_str(), &end, c.get());
+  if (end != number.c_str() + number.size()) {
     // The scanner only hands over spans that fit the grammar.
-    throw std::logic_error("number scanner and from_chars disagree");
+    throw std::logic_error("number scanner and strtod disagree");
   }
+  if (std::isinf(value)) raise_error(kOverflow);
   return value;
 }
 
@@ -166,17 +147,9 @@ template <typename Int>
 Text integer_to_text(Int value) {
   std::array<char, 8> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return widen(std::string_view(buffer.data(), result.ptr));
+  return widen(
+      std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
 }
-
-int32_t checked_length(std::size_t size) {
-  if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    throw std::length_error("text too long to convert");
-  }
-  return static_cast<int32_t>(size);
-}
-
-constexpr UChar32 kReplacement = 0xFFFD;
 
 }  // namespace
 
@@ -228,14 +201,13 @@ Text number_to_text(double number) {
   if (number == 0.0) return u"0";  // also for -0
   // Enough for sign, 15 digits, point and a three-digit exponent.
   std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
-                                    std::chars_format::general, 15);
-  Text text = widen(std::string_view(buffer.data(), result.ptr));
-  // %G writes the exponent mark (and inf/nan) in capitals.
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  const CLocale c;
+  const UseLocale in_c(c);
+  const int length = std::snprintf(buffer.data(), buffer.size(), "%.15G", number);
+  if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+    throw std::logic_error("%.15G does not fit its buffer");
   }
-  return text;
+  return widen(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
 }
 
 std::int64_t text_length(const Text& text) {
@@ -247,17 +219,6 @@ Text char_at(const Text& text, Int16 position) {
   const auto index = static_cast<std::size_t>(position.value() - 1);
   if (index >= text.size()) return Text();
   return Text(1, text[index]);
-}
-
-Text to_upper(const Text& text) {
-  Text upper = text;
-  for (char16_t& c : upper) {
-    if (U16_IS_SURROGATE(c)) continue;
-    const UChar32 mapped = u_toupper(c);
-    // Keep the length: a mapping out of the 16-bit range is not taken.
-    if (mapped <= 0xFFFF) c = static_cast<char16_t>(mapped);
-  }
-  return upper;
 }
 
 int compare_text(const Text& a, const Text& b) {
@@ -281,34 +242,6 @@ double add_numbers(double a, double b) {
   const double sum = a + b;
   if (!std::isfinite(sum)) raise_float_error();
   return sum;
-}
-
-Text from_utf8(std::string_view utf8) {
-  if (utf8.empty()) return Text();
-  const int32_t source_length = checked_length(utf8.size());
-  // Each byte gives at most one 16-bit unit, so this size is always enough.
-  Text text(utf8.size(), u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(text.data(), checked_length(text.size()), &length, utf8.data(),
-                       source_length, kReplacement, nullptr, &status);
-  if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
-std::string to_utf8(const Text& text) {
-  if (text.empty()) return std::string();
-  const int32_t source_length = checked_length(text.size());
-  // One 16-bit unit gives at most three bytes (a pair gives four for two units).
-  std::string utf8(text.size() * 3, '\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), checked_length(utf8.size()), &length, text.data(), source_length,
-                     kReplacement, nullptr, &status);
-  if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
-  utf8.resize(static_cast<std::size_t>(length));
-  return utf8;
 }
 
 }  // namespace forms

@@ -1,0 +1,35 @@
+#pragma once
+
+// A random run as a script of lines, and its replay as a transcript of what the user sees after
+// every step: what same_answers runs on the native build and in the WebAssembly module to show
+// that both give the same answers.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "action.hpp"
+
+namespace reliability {
+
+struct Script {
+  std::string program;
+  std::vector<Action> actions;
+  // The clock run under the program's own message box of this place among all boxes.
+  std::map<std::size_t, std::int64_t> under_message_box;
+};
+
+void write_script(std::ostream& out, const Script& script);
+// Throws std::runtime_error on a line it cannot read.
+Script read_script(std::istream& in);
+
+// Replays the script on the headless host: after each action, whether it was taken, every
+// property of every control that changed, the focus, the clock and each new message box.
+// Returns false when the program is not in the registry.
+bool replay(const Script& script, std::ostream& transcript);
+
+}  // namespace reliability
