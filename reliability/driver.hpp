@@ -4,6 +4,7 @@
 // every step what the user sees is held to the rules of every window and, where the program has
 // one, to its model (oracle.hpp). A failing seed is replayed from its number.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>

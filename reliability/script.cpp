@@ -7,10 +7,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "forms/model/command_button.hpp"
-#include "forms/model/label.hpp"
-#include "forms/model/text_box.hpp"
-#include "forms/model/timer.hpp"
 #include "programs/programs.hpp"
 
 namespace reliability {

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "forms/values/values.hpp"
 
@@ -18,7 +18,7 @@ struct Run {
 // ICU's simple upper case of each 16-bit unit, generated at build time (tools/), so that the
 // run time carries no ICU: the WebAssembly build has none.
 constexpr Run kRuns[] = {
-#include "upper_case_table.inc"
+#include "upper_case_table.inc"  // IWYU pragma: keep
 };
 
 static_assert(std::is_sorted(std::begin(kRuns), std::end(kRuns),
