@@ -61,6 +61,16 @@ if(NOT FORMS_WASM)
 endif()
 
 # The WebAssembly side. Exceptions carry the run-time errors, as on the desktop.
+# nlohmann-json, header-only, for the web host on both sides: the toolchain searches the
+# emscripten sysroot alone, so Debian's headers are copied in, those alone (the rest of
+# /usr/include is the native system's).
+find_path(FORMS_NLOHMANN_JSON_INCLUDE nlohmann/json.hpp PATHS /usr/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(COPY ${FORMS_NLOHMANN_JSON_INCLUDE}/nlohmann DESTINATION ${PROJECT_BINARY_DIR}/nlohmann_json)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE
+                           ${PROJECT_BINARY_DIR}/nlohmann_json)
+
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${FORMS_NODE_PATH})
