@@ -21,6 +21,8 @@ constexpr int kLowWater = 64;
 constexpr qint64 kSheddable = 500;  // ms
 // How often slow heads are looked for.
 constexpr int kReapInterval = 1000;  // ms
+// A file's body is sent a piece at a time, the next once the socket holds less than this.
+constexpr qint64 kPiece = 64 * 1024;
 
 QHostAddress plain(const QHostAddress& address) {
   bool ok = false;
@@ -209,10 +211,16 @@ void FrontDoor::take(int fd) {
     count_out(peer);
     return;
   }
-  connections_.push_back({socket, peer, {}, 0, clock_.elapsed(), false});
+  // Qt takes no more from the kernel than a head's worth while the door does not read.
+  socket->setReadBufferSize(limits_.head_bytes);
+  Connection connection;
+  connection.socket = socket;
+  connection.peer = peer;
+  connection.since = clock_.elapsed();
+  connections_.push_back(std::move(connection));
   const auto it = std::prev(connections_.end());
   connect(socket, &QTcpSocket::readyRead, this, [this, it] { read(it); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, it] { it->since = clock_.elapsed(); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, it] { pump(it); });
   connect(socket, &QTcpSocket::disconnected, this, [this, it] { drop(it); });
   if (socket->bytesAvailable() > 0) read(it);
 }
@@ -221,7 +229,8 @@ bool FrontDoor::shed_oldest_head() {
   const qint64 now = clock_.elapsed();
   auto oldest = connections_.end();
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    if (now - it->since < kSheddable) continue;
+    // A download under way is no head; one young enough may still be a page's.
+    if (it->answering || now - it->since < kSheddable) continue;
     if (oldest == connections_.end() || it->since < oldest->since) oldest = it;
   }
   if (oldest == connections_.end()) return false;
@@ -235,10 +244,14 @@ void FrontDoor::read(Connections::iterator it) {
     socket->readAll();  // what comes after the last answer is not read
     return;
   }
-  it->buffer += socket->readAll();
   const Response too_large =
       plain_text(431, "La petición trae demasiadas cabeceras o demasiado largas.\n");
-  while (!it->buffer.isEmpty()) {
+  // One request at a time: the next is not looked at before its answer is out.
+  while (!it->answering) {
+    // At most one byte past the cap is held: enough to tell a head too large.
+    const qsizetype room = limits_.head_bytes + 1 - it->buffer.size();
+    if (room > 0) it->buffer += socket->read(room);
+    if (it->buffer.isEmpty()) return;
     const qsizetype end = end_of_head(it->buffer, std::max<qsizetype>(0, it->searched - 3));
     if (end < 0) {
       it->searched = it->buffer.size();
@@ -261,25 +274,63 @@ void FrontDoor::read(Connections::iterator it) {
       // Out of the door: the socket is the page's now, and counted until it is gone.
       socket->disconnect(this);
       socket->setParent(nullptr);
+      socket->setReadBufferSize(0);
       const QHostAddress peer = it->peer;
       connections_.erase(it);
       connect(socket, &QObject::destroyed, this, [this, peer] { count_out(peer); });
       upgrade_(std::unique_ptr<QTcpSocket>(socket), *request);
       return;
     }
-    // No request of ours has a body: one that says it has is not read past.
-    const bool body =
-        !request->header("transfer-encoding").isNull() ||
-        (!request->header("content-length").isNull() && request->header("content-length") != "0");
-    Response response = answer_(*request);
-    const bool keep = request->keep_alive() && !body && !response.close;
-    socket->write(serialize(response, request->method == "HEAD", keep));
-    it->since = clock_.elapsed();
-    if (!keep) {
+    // No request of ours has a body, and one that says it has is not read past: where it ends
+    // is the client's word alone, and what follows could be taken for a request of its own.
+    if (request->has_body() && (request->method == "GET" || request->method == "HEAD")) {
+      answer_and_close(it, plain_text(400, "Una petición GET o HEAD no lleva cuerpo.\n"));
+      return;
+    }
+    const Response response = answer_(*request);
+    send(it, response, request->method == "HEAD",
+         request->keep_alive() && !request->has_body() && !response.close);
+  }
+}
+
+void FrontDoor::send(Connections::iterator it, const Response& response, bool head_only,
+                     bool keep) {
+  it->answering = true;
+  it->keep = keep;
+  it->socket->write(serialize(response, head_only, keep));
+  if (response.file && !head_only) {
+    it->file = response.file;
+    it->file_left = response.file_size;
+  }
+  pump(it);
+}
+
+void FrontDoor::pump(Connections::iterator it) {
+  it->since = clock_.elapsed();
+  if (!it->answering) return;
+  QTcpSocket* socket = it->socket;
+  while (it->file && it->file_left > 0 && socket->bytesToWrite() < kPiece) {
+    const QByteArray piece = it->file->read(std::min(kPiece, it->file_left));
+    if (piece.isEmpty()) {
+      // The file ended early or could not be read: the length sent is wrong now, and only
+      // closing tells the client.
+      it->file.reset();
+      it->answering = false;
       answer_and_close(it, std::nullopt);
       return;
     }
+    it->file_left -= piece.size();
+    socket->write(piece);
   }
+  if (it->file && it->file_left == 0) it->file.reset();
+  if (it->file || socket->bytesToWrite() > 0) return;
+  it->answering = false;
+  if (!it->keep) {
+    answer_and_close(it, std::nullopt);
+    return;
+  }
+  // What the client sent meanwhile waits in the socket: the next request.
+  read(it);
 }
 
 void FrontDoor::answer_and_close(Connections::iterator it, const std::optional<Response>& last) {
@@ -320,7 +371,9 @@ void FrontDoor::reap_slow_heads() {
   for (auto it = connections_.begin(); it != connections_.end();) {
     const auto next = std::next(it);
     if (now - it->since >= limits_.head_ms) {
-      if (!it->buffer.isEmpty() && !it->closing) {
+      // An answer that has not moved for as long means a client that does not read: it is let
+      // go without a word, which could only land inside that answer.
+      if (!it->buffer.isEmpty() && !it->closing && !it->answering) {
         // Best effort: a head begun and never finished is told why it is closed.
         it->socket->write(
             serialize(plain_text(408, "La petición tardó demasiado.\n"), false, false));

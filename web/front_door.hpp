@@ -21,6 +21,8 @@ namespace forms::web {
 // address, caps and times out heads, keeps a descriptor in reserve to say "full" at the
 // descriptor limit, and lets the oldest unfinished heads go first when descriptors run short.
 // A whole head goes on to `answer`, or, for a WebSocket upgrade, to `upgrade` with the socket.
+// A connection has one answer in flight at most, and nothing more is read from it meanwhile:
+// what a client pipelines waits in its own kernel buffers, not in the server's memory.
 class FrontDoor final : public QObject {
   Q_OBJECT
 
@@ -42,11 +44,16 @@ class FrontDoor final : public QObject {
 
  private:
   struct Connection {
-    QTcpSocket* socket;
+    QTcpSocket* socket = nullptr;
     QHostAddress peer;
     QByteArray buffer;
     qsizetype searched = 0;
-    qint64 since = 0;  // ms on the door's clock: when its head began, or it last moved
+    // ms on the door's clock: when it came, its last answer was out, or that answer last moved
+    qint64 since = 0;
+    bool answering = false;           // an answer is in flight
+    bool keep = false;                // the connection stays open after it
+    std::shared_ptr<QIODevice> file;  // what is left of that answer's body, sent as it drains
+    qint64 file_left = 0;
     bool closing = false;
   };
   using Connections = std::list<Connection>;
@@ -56,6 +63,8 @@ class FrontDoor final : public QObject {
   bool refuse_full();
   bool shed_oldest_head();
   void read(Connections::iterator it);
+  void send(Connections::iterator it, const Response& response, bool head_only, bool keep);
+  void pump(Connections::iterator it);
   void drop(Connections::iterator it);
   void answer_and_close(Connections::iterator it, const std::optional<Response>& last);
   void reap_slow_heads();

@@ -87,6 +87,14 @@ bool Request::keep_alive() const {
   return minor >= 1 || has_token("connection", "keep-alive");
 }
 
+bool Request::has_body() const {
+  if (!header("transfer-encoding").isNull()) return true;
+  const QByteArray length = header("content-length");
+  // Digits alone, once parse_head has taken it: any but zeros is a length, however large.
+  return !length.isNull() &&
+         !std::all_of(length.begin(), length.end(), [](char c) { return c == '0'; });
+}
+
 qsizetype end_of_head(QByteArrayView buffer, qsizetype from) {
   // An empty line ends the head; a bare LF is taken for CR LF, as most servers do.
   for (qsizetype i = std::max<qsizetype>(from, 1); i < buffer.size(); ++i) {
@@ -148,6 +156,21 @@ std::optional<Request> parse_head(QByteArrayView head) {
                                  trimmed(line.sliced(colon + 1)).toByteArray());
   }
   if (first) return std::nullopt;
+  // Where a request ends must be beyond doubt: two lengths, or a length beside a transfer
+  // coding, let a proxy in front and this server each take a different end.
+  int lengths = 0;
+  int hosts = 0;
+  for (const auto& [name, value] : request.headers) {
+    if (name == "host") ++hosts;
+    if (name != "content-length") continue;
+    ++lengths;
+    if (value.isEmpty() ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+  }
+  if (lengths > 1 || (lengths == 1 && !request.header("transfer-encoding").isNull()))
+    return std::nullopt;
+  if (hosts > 1 || (request.minor >= 1 && hosts == 0)) return std::nullopt;
   return request;
 }
 
@@ -158,10 +181,11 @@ QByteArray serialize(const Response& response, bool head_only, bool keep_alive) 
   for (const auto& [name, value] : response.headers) {
     if (is_token(name)) out += name + ": " + field_value(value) + "\r\n";
   }
-  out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+  const qint64 length = response.file ? response.file_size : response.body.size();
+  out += "Content-Length: " + QByteArray::number(length) + "\r\n";
   out += keep_alive && !response.close ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   out += "\r\n";
-  if (!head_only) out += response.body;
+  if (!head_only && !response.file) out += response.body;
   return out;
 }
 

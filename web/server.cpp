@@ -518,8 +518,13 @@ void Server::routes() {
   // becomes a path.
   for (const FontFile& font : kFonts) {
     routes_[QByteArray("/fonts/") + font.name] = [&font](const Request&) {
-      QByteArray data = resource(QString::fromLatin1(font.path));
-      return data.isEmpty() ? not_found() : respond("font/ttf", std::move(data), true);
+      // Read as it is sent, never whole: a face is megabytes, and many may be on their way.
+      auto file = std::make_shared<QFile>(QString::fromLatin1(font.path));
+      if (!file->open(QIODevice::ReadOnly) || file->size() == 0) return not_found();
+      Response response = respond("font/ttf", {}, true);
+      response.file_size = file->size();
+      response.file = std::move(file);
+      return response;
     };
   }
   routes_["/favicon.ico"] = [](const Request&) {

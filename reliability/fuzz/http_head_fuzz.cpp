@@ -15,7 +15,9 @@
 // search stopped, it finds what one search of the whole finds, and that is the first empty line.
 // parse_head: what it takes holds no control character where a CR, LF or NUL could end a line
 // or a string early (path, query, method, header names and values), names are lower-case tokens,
-// values have no blanks around them, and the request written out again reads back the same.
+// values have no blanks around them, its framing is beyond doubt (one numeric length at most,
+// never with a transfer coding; one Host in HTTP/1.1), and the request written out again reads
+// back the same.
 
 namespace {
 
@@ -56,7 +58,22 @@ void check_request(const Request& request) {
     FUZZ_CHECK(!value.startsWith(' ') && !value.startsWith('\t'));
     FUZZ_CHECK(!value.endsWith(' ') && !value.endsWith('\t'));
   }
+  // Its end and its host are beyond doubt: one length at most, digits alone and never beside a
+  // transfer coding; one Host in HTTP/1.1, at most one in 1.0.
+  int lengths = 0;
+  int hosts = 0;
+  for (const auto& [name, value] : request.headers) {
+    if (name == "host") ++hosts;
+    if (name != "content-length") continue;
+    ++lengths;
+    FUZZ_CHECK(!value.isEmpty());
+    for (const char c : value)
+      FUZZ_CHECK(c >= '0' && c <= '9');
+  }
+  FUZZ_CHECK(lengths <= 1 && (lengths == 0 || request.header("transfer-encoding").isNull()));
+  FUZZ_CHECK(request.minor == 0 ? hosts <= 1 : hosts == 1);
   // What the door and the routes ask of a request, on whatever it holds.
+  [[maybe_unused]] const bool body = request.has_body();
   [[maybe_unused]] const bool keep = request.keep_alive();
   [[maybe_unused]] const bool upgrade = request.has_token("upgrade", "websocket");
 

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <memory>
 
@@ -329,6 +330,84 @@ QByteArray http_get(quint16 port, const QByteArray& target) {
   while (socket.waitForReadyRead(3000))
     answer += socket.readAll();
   return answer;
+}
+
+// The largest file served, and what one answer of it is on the wire.
+constexpr qint64 kFontBytes = 3165808;
+const QByteArray kFontRequest = "GET /fonts/symbola.ttf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+// Downloads of the largest font, one after another on one connection, taken slowly (about
+// 1.5 MB/s): what a fault on another connection must not stop.
+class Download {
+ public:
+  explicit Download(quint16 port) {
+    socket_.setReadBufferSize(kPiece);
+    socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
+    socket_.waitForConnected(5000);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { take(); });
+    timer_.start(20);
+    socket_.write(kFontRequest);
+  }
+  // Whether more came within two seconds, every answer so far whole and the connection open.
+  bool goes_on() {
+    const qint64 before = bytes_;
+    return QTest::qWaitFor([&] { return bytes_ > before; }, 2000) && !broken_ &&
+           socket_.state() == QAbstractSocket::ConnectedState;
+  }
+  int whole() const { return whole_; }
+
+ private:
+  static constexpr qint64 kPiece = 32 * 1024;
+  void take() {
+    buffer_ += socket_.read(kPiece);
+    bytes_ += buffer_.size();
+    while (!buffer_.isEmpty()) {
+      if (left_ == 0) {
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = buffer_.left(end);
+        buffer_.remove(0, end + 4);
+        if (!head.startsWith("HTTP/1.1 200") ||
+            !head.contains("Content-Length: " + QByteArray::number(kFontBytes)))
+          broken_ = true;
+        left_ = kFontBytes;
+      }
+      const qsizetype taken = std::min<qsizetype>(left_, buffer_.size());
+      buffer_.remove(0, taken);
+      left_ -= taken;
+      if (left_ == 0) {
+        ++whole_;
+        socket_.write(kFontRequest);
+      }
+    }
+  }
+
+  QTcpSocket socket_;
+  QTimer timer_;
+  QByteArray buffer_;
+  qint64 bytes_ = 0;
+  qint64 left_ = 0;
+  int whole_ = 0;
+  bool broken_ = false;
+};
+
+// What the server answers to what is written as it stands, read until it closes (or 3 s pass
+// with nothing more), and whether it closed.
+struct Exchange {
+  QByteArray answer;
+  bool closed = false;
+};
+Exchange talk(quint16 port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write(request);
+  Exchange exchange;
+  while (socket.waitForReadyRead(3000))
+    exchange.answer += socket.readAll();
+  exchange.answer += socket.readAll();
+  exchange.closed = socket.state() == QAbstractSocket::UnconnectedState;
+  return exchange;
 }
 
 }  // namespace
@@ -914,8 +993,8 @@ class ServerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT((answer += endless.readAll()).startsWith("HTTP/1.1 431"), 5000);
     QVERIFY(server.rss_kb() - before < kFewMegabytes);
     // A head just under the cap is served.
-    QVERIFY(http(server.port(), "GET /ocho HTTP/1.1\r\nX-Largo: " + QByteArray(15000, 'a') +
-                                    "\r\nConnection: close\r\n\r\n")
+    QVERIFY(http(server.port(), "GET /ocho HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Largo: " +
+                                    QByteArray(15000, 'a') + "\r\nConnection: close\r\n\r\n")
                 .startsWith("HTTP/1.1 200"));
 
     // Far more dripping heads than the server has descriptors for.
@@ -1072,8 +1151,10 @@ class ServerTest : public QObject {
   // HEAD is what health checks send; other methods are not allowed, and every page has an icon.
   void methods_answer_as_http_says() {
     Server server;
-    const QByteArray get = http(server.port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
-    const QByteArray head = http(server.port(), "HEAD / HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const QByteArray get =
+        http(server.port(), "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    const QByteArray head =
+        http(server.port(), "HEAD / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     QVERIFY(head.startsWith("HTTP/1.1 200"));
     QVERIFY(head.endsWith("\r\n\r\n"));
     const auto length = [](const QByteArray& answer) {
@@ -1084,16 +1165,17 @@ class ServerTest : public QObject {
     QCOMPARE(length(head), length(get));
     for (const char* method : {"OPTIONS", "PUT", "POST", "DELETE", "BREW"}) {
       const QByteArray answer =
-          http(server.port(), QByteArray(method) + " /ocho HTTP/1.1\r\nConnection: close\r\n\r\n");
+          http(server.port(),
+               QByteArray(method) + " /ocho HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
       QVERIFY2(answer.startsWith("HTTP/1.1 405"), method);
       QVERIFY2(answer.contains("Allow: GET, HEAD"), method);
     }
-    QVERIFY(http(server.port(), "PUT /sin-programa HTTP/1.1\r\nConnection: close\r\n\r\n")
-                .startsWith("HTTP/1.1 404"));
-    QVERIFY(http(server.port(), "GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhola!")
-                .startsWith("HTTP/1.1 200"));
+    QVERIFY(
+        http(server.port(), "PUT /sin-programa HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")
+            .startsWith("HTTP/1.1 404"));
     QVERIFY(http(server.port(),
-                 "GET /ocho HTTP/1.1\r\n\r\nGET /dos HTTP/1.1\r\nConnection: close\r\n\r\n")
+                 "GET /ocho HTTP/1.1\r\nHost: a\r\n\r\nGET /dos HTTP/1.1\r\nHost: a\r\nConnection: "
+                 "close\r\n\r\n")
                 .count("HTTP/1.1 200") == 2);
     QVERIFY(http(server.port(), "GARBAGE\r\n\r\n").startsWith("HTTP/1.1 400"));
     // Icons: the launcher's as /favicon.ico, each page its program's.
@@ -1105,8 +1187,127 @@ class ServerTest : public QObject {
     QVERIFY(
         http_get(server.port(), "/seis").contains(R"(<link rel="icon" href="/icons/seis.svg")"));
     // A tab in the request line is no separator, nor part of the target.
-    QVERIFY(http(server.port(), "GET /ocho\tx HTTP/1.1\r\nConnection: close\r\n\r\n")
+    QVERIFY(http(server.port(), "GET /ocho\tx HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")
                 .startsWith("HTTP/1.1 400"));
+  }
+
+  // Heads whose end, or whose host, is in doubt: each gets one 400 and a close, nothing after it
+  // is read as a request of its own, and another connection's download goes on.
+  void heads_in_doubt_get_one_400_and_a_close_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");  // of the one answer
+    QTest::addColumn<bool>("closed");
+    const QByteArray next = "GET /dos HTTP/1.1\r\nHost: a\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(next.size(), 16) + "\r\n" + next + "\r\n0\r\n\r\n";
+    QTest::newRow("two Content-Length")
+        << "GET /ocho HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\nContent-Length: " +
+               QByteArray::number(next.size()) + "\r\n\r\n" + next
+        << 400 << true;
+    QTest::newRow("HTTP/1.1 with no Host") << "GET /ocho HTTP/1.1\r\n\r\n" + next << 400 << true;
+    QTest::newRow("two Host") << "GET /ocho HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + next << 400
+                              << true;
+    QTest::newRow("GET with a body")
+        << "GET /ocho HTTP/1.1\r\nHost: a\r\nContent-Length: " + QByteArray::number(next.size()) +
+               "\r\n\r\n" + next
+        << 400 << true;
+    QTest::newRow("HEAD with a body")
+        << "HEAD /ocho HTTP/1.1\r\nHost: a\r\nContent-Length: " + QByteArray::number(next.size()) +
+               "\r\n\r\n" + next
+        << 400 << true;
+    QTest::newRow("chunked, a request in its body")
+        << "GET /ocho HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk << 400
+        << true;
+    // What is in no doubt stays as it was: served, and kept open.
+    QTest::newRow("HTTP/1.0 with no Host")
+        << QByteArray("GET /ocho HTTP/1.0\r\n\r\n") << 200 << true;
+    QTest::newRow("Content-Length: 0")
+        << QByteArray("GET /ocho HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n") << 200 << false;
+  }
+  void heads_in_doubt_get_one_400_and_a_close() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(bool, closed);
+    Server server;
+    Download download(server.port());
+    QVERIFY(download.goes_on());
+    const Exchange exchange = talk(server.port(), request);
+    QVERIFY2(exchange.answer.startsWith("HTTP/1.1 " + QByteArray::number(status)),
+             exchange.answer.left(200).constData());
+    QCOMPARE(exchange.answer.count("HTTP/1.1 "), 1);
+    QCOMPARE(exchange.closed, closed);
+    QVERIFY(download.goes_on());
+    QVERIFY(server.running());
+  }
+
+  // A head dripped a byte every 300 ms: its deadline runs from the connection, not from the last
+  // byte, so it is told 408 and closed at 10 s, while another connection's download goes on.
+  void a_dripping_head_is_cut_at_its_deadline() {
+    Server server;
+    Download download(server.port());
+    QTcpSocket drip;
+    drip.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(drip.waitForConnected(5000));
+    QElapsedTimer since;
+    since.start();
+    const QByteArray head =
+        "GET /ocho HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Goteo: " + QByteArray(200, 'a') + "\r\n\r\n";
+    QByteArray answer;
+    for (qsizetype i = 0; i < head.size() && drip.state() == QAbstractSocket::ConnectedState; ++i) {
+      drip.write(head.mid(i, 1));
+      drip.flush();
+      QTest::qWait(300);
+      answer += drip.readAll();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(drip.state() == QAbstractSocket::UnconnectedState, 5000);
+    answer += drip.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 408"), answer.constData());
+    QVERIFY2(since.elapsed() >= 10000 && since.elapsed() < 13000,
+             qPrintable(QString::number(since.elapsed())));
+    QVERIFY(download.goes_on());
+    QVERIFY(download.whole() > 0);
+  }
+
+  // 100 requests for the largest font in one write, and the client not reading: one answer is
+  // in flight at a time and nothing more is read meanwhile, so the server stays within a few
+  // MB; read at last, all 100 come whole; another connection's download goes on throughout.
+  void pipelined_requests_wait_for_their_answers() {
+    Server server;
+    Download download(server.port());
+    QVERIFY(download.goes_on());
+    const qint64 before = server.rss_kb();
+    QTcpSocket greedy;
+    greedy.setReadBufferSize(1);
+    greedy.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(greedy.waitForConnected(5000));
+    greedy.write(kFontRequest.repeated(100));
+    greedy.flush();
+    qint64 most = before;
+    for (int i = 0; i < 20; ++i) {
+      QTest::qWait(100);
+      most = std::max(most, server.rss_kb());
+    }
+    QVERIFY2(most - before < kFewMegabytes, qPrintable(QString::number(most - before)));
+    QVERIFY(download.goes_on());
+    greedy.setReadBufferSize(0);
+    const QByteArray head = "HTTP/1.1 200 OK\r\n";
+    qint64 received = 0;
+    int heads = 0;
+    QByteArray tail;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          const QByteArray piece = greedy.readAll();
+          received += piece.size();
+          // Heads counted across the pieces' edges.
+          const QByteArray seen = tail + piece;
+          heads += static_cast<int>(seen.count(head));
+          tail = seen.right(head.size() - 1);
+          most = std::max(most, server.rss_kb());
+          return heads == 100 && received >= 100 * kFontBytes;
+        }(),
+        30000);
+    QVERIFY2(most - before < kFewMegabytes, qPrintable(QString::number(most - before)));
+    QCOMPARE(greedy.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(download.goes_on());
   }
 
   // A class of 30 behind one address, each pupil with the eight programs open: all of them
