@@ -40,6 +40,10 @@ const char* reason_of(int status) {
       return "OK";
     case 204:
       return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 304:
+      return "Not Modified";
     case 400:
       return "Bad Request";
     case 403:
@@ -181,11 +185,13 @@ QByteArray serialize(const Response& response, bool head_only, bool keep_alive) 
   for (const auto& [name, value] : response.headers) {
     if (is_token(name)) out += name + ": " + field_value(value) + "\r\n";
   }
+  // A 304 has no body, and a length would have to be the one of the body it stands for.
+  const bool bodiless = response.status == 304;
   const qint64 length = response.file ? response.file_size : response.body.size();
-  out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+  if (!bodiless) out += "Content-Length: " + QByteArray::number(length) + "\r\n";
   out += keep_alive && !response.close ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   out += "\r\n";
-  if (!head_only && !response.file) out += response.body;
+  if (!head_only && !bodiless && !response.file) out += response.body;
   return out;
 }
 

@@ -14,8 +14,8 @@
 // serialize, on any response: the head is a status line and one line a header, with no CR, LF
 // or NUL inside a line, so that no name or value can end the head or add a header of its own
 // (header injection). Each header given stands in its place (a name that is no token is left
-// out; a CR, LF or NUL in a value is a space), then Content-Length, the body's length, and
-// Connection; the body follows the empty line whole, or not at all for HEAD.
+// out; a CR, LF or NUL in a value is a space), then Content-Length, the body's length (none for
+// a 304), and Connection; the body follows the empty line whole, or not at all for HEAD and 304.
 
 namespace {
 
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(blank >= 0);
   // A client that takes a bare LF for CR LF ends the head at the same place.
   FUZZ_CHECK(forms::web::end_of_head(out, 0) == blank + 4);
-  FUZZ_CHECK(out.sliced(blank + 4) == (head_only ? QByteArray() : response.body));
+  const bool bodiless = response.status == 304;
+  FUZZ_CHECK(out.sliced(blank + 4) == (head_only || bodiless ? QByteArray() : response.body));
 
   std::vector<QByteArrayView> lines;
   QByteArrayView head = QByteArrayView(out).first(blank);
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [name, value] : response.headers) {
     if (is_token(name)) expected.emplace_back(name, as_written(value));
   }
-  expected.emplace_back("Content-Length", QByteArray::number(response.body.size()));
+  if (!bodiless) expected.emplace_back("Content-Length", QByteArray::number(response.body.size()));
   expected.emplace_back("Connection", keep_alive && !response.close ? "keep-alive" : "close");
   FUZZ_CHECK(written == expected);
   return 0;
