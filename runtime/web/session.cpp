@@ -3,18 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "forms/model/form.hpp"
 #include "forms/model/program.hpp"
-#include "web_host.hpp"
+#include "forms/web/web_host.hpp"
+#include "forms/web/web_kinds.hpp"
 
 namespace forms::web {
 
@@ -37,23 +44,45 @@ void write_all(int fd, const QByteArray& data) {
   }
 }
 
-void send_line(const QJsonObject& message) {
-  QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
-  line.append('\n');
-  write_all(STDOUT_FILENO, line);
+void send_line(const Json& message) {
+  std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  line += '\n';
+  write_all(STDOUT_FILENO, QByteArray::fromStdString(line));
 }
 
 [[noreturn]] void fault(const std::string& reason) {
-  send_line({{"type", "end"}, {"reason", QString::fromStdString(reason)}});
+  send_line({{"type", "end"}, {"reason", reason}});
   ::_exit(2);
+}
+
+// The session's clock: monotonic, in ms.
+std::int64_t now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 class Session {
  public:
   explicit Session(std::span<const ProgramEntry> programs)
       : programs_(programs),
-        host_(send_line, [this](const std::function<bool()>& done) { wait(done); }),
+        host_({.send = send_line,
+               .wait = [this](const std::function<bool()>& done) { wait(done); },
+               .wake = [this](std::optional<std::int64_t> at) { wake(at); }}),
         input_(STDIN_FILENO, QSocketNotifier::Read) {
+    tick_.setSingleShot(true);
+    tick_.setTimerType(Qt::PreciseTimer);
+    // Queued, as a tick of the Qt host is: one that waits in a message box lets the next come.
+    QObject::connect(&tick_, &QTimer::timeout, [this] {
+      QMetaObject::invokeMethod(
+          &tick_,
+          [this] {
+            host_.advance(now());
+            // A timer may wake a little early, and then nothing was due: arm it again.
+            wake(host_.next_tick());
+          },
+          Qt::QueuedConnection);
+    });
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     QObject::connect(&input_, &QSocketNotifier::activated, [this] {
       read_input();
@@ -104,19 +133,15 @@ class Session {
   bool handle_one() {
     std::optional<QByteArray> line = take_line();
     if (!line) return false;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-      fault("mensaje mal formado");
-    }
-    const QJsonObject message = document.object();
+    const Json message = Json::parse(line->begin(), line->end(), nullptr, false);
+    if (!message.is_object()) fault("mensaje mal formado");
     try {
       if (!form_) {
         open(message);
-      } else if (message.value(QLatin1String("type")).toString() == QLatin1String("resume")) {
+      } else if (message.value("type", Json()) == "resume") {
         host_.resume();
       } else {
-        host_.receive(message);
+        host_.receive(message, now());
       }
     } catch (const ProtocolError& e) {
       fault(e.what());
@@ -124,21 +149,31 @@ class Session {
     return true;
   }
 
-  void open(const QJsonObject& message) {
-    const QString name = message.value(QLatin1String("program")).toString();
-    if (message.value(QLatin1String("type")).toString() != QLatin1String("open")) {
+  void open(const Json& message) {
+    if (message.value("type", Json()) != "open") {
       throw ProtocolError("la sesión empieza por el programa que abre");
     }
+    const Json name = message.value("program", Json());
     for (const ProgramEntry& entry : programs_) {
-      if (QLatin1String(entry.name.data(), static_cast<qsizetype>(entry.name.size())) == name) {
+      if (name == entry.name) {
         form_ = std::make_unique<Form>(entry.table(), host_);
         program_ = entry.bind(*form_);
         form_->start();
-        host_.build(*form_, std::string(entry.name));
+        host_.build(*form_, std::string(entry.name), now());
         return;
       }
     }
-    throw ProtocolError("no existe el programa " + name.left(32).toStdString());
+    const std::string shown = name.is_string() ? name.get<std::string>().substr(0, 32) : "";
+    throw ProtocolError("no existe el programa " + to_utf8(from_utf8(shown)));
+  }
+
+  // The host's next tick, on the session's own clock.
+  void wake(std::optional<std::int64_t> at) {
+    if (!at) {
+      tick_.stop();
+      return;
+    }
+    tick_.start(static_cast<int>(std::clamp<std::int64_t>(*at - now(), 0, 1 << 30)));
   }
 
   // A modal box: the page's messages and the ticks go on until the box is closed.
@@ -156,6 +191,7 @@ class Session {
   std::unique_ptr<Form> form_;
   std::shared_ptr<void> program_;
   QSocketNotifier input_;
+  QTimer tick_;
   QByteArray buffer_;
   qsizetype start_ = 0;
   std::vector<const std::function<bool()>*> waits_;

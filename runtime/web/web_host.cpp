@@ -1,14 +1,11 @@
-#include "web_host.hpp"
+#include "forms/web/web_host.hpp"
 
-#include <QJsonValue>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
+#include "forms/lines/lines.hpp"
 #include "forms/model/form.hpp"
-#include "forms/strings/strings.hpp"
-#include "forms/timers/timer_pump.hpp"
 
 namespace forms::web {
 
@@ -19,16 +16,16 @@ constexpr double kDefaultPoints = 7.5;  // the run time's default face, 10 px
 // Exactly representable in a JSON number.
 constexpr double kMaxSeq = 9007199254740991.0;
 
-QJsonObject font_of(const Font& font) {
+Json font_of(const Font& font) {
   // The faces the desktop draws with: the default is a narrow face, "Sans Serif" a grotesque
   // of the same metrics, "Arial Black" a true heavy face.
-  QString face = QStringLiteral("sans");
+  std::string face = "sans";
   double points = font.points;
   if (font.family.empty()) {
-    face = QStringLiteral("narrow");
+    face = "narrow";
     points = kDefaultPoints;
   } else if (font.family == "Arial Black") {
-    face = QStringLiteral("black");
+    face = "black";
   }
   return {{"face", face},
           {"size", static_cast<int>(std::lround(points * kPixelsPerPoint))},
@@ -37,119 +34,141 @@ QJsonObject font_of(const Font& font) {
           {"underline", font.underline}};
 }
 
-EditOrigin origin_named(const QString& origin) {
-  if (origin == QLatin1String("typed")) return EditOrigin::Typed;
-  if (origin == QLatin1String("composed")) return EditOrigin::Composed;
-  if (origin == QLatin1String("pasted")) return EditOrigin::Pasted;
-  if (origin == QLatin1String("other")) return EditOrigin::Other;
+EditOrigin origin_named(const std::string& origin) {
+  if (origin == "typed") return EditOrigin::Typed;
+  if (origin == "composed") return EditOrigin::Composed;
+  if (origin == "pasted") return EditOrigin::Pasted;
+  if (origin == "other") return EditOrigin::Other;
   throw ProtocolError("una edición de origen desconocido");
 }
 
-QString name_of(const Control& control) {
-  return QString::fromStdString(control.full_name());
+const Json* field_of(const Json& message, const char* field) {
+  const auto it = message.find(field);
+  return it == message.end() ? nullptr : &*it;
 }
 
-const QString& string_field(const QJsonObject& message, const char* field, QString& out,
-                            const char* missing) {
-  const QJsonValue value = message.value(QLatin1String(field));
-  if (!value.isString()) throw ProtocolError(missing);
-  out = value.toString();
-  return out;
+std::string string_field(const Json& message, const char* field, const char* missing) {
+  const Json* value = field_of(message, field);
+  if (value == nullptr || !value->is_string()) throw ProtocolError(missing);
+  return value->get<std::string>();
+}
+
+bool bool_field(const Json& message, const char* field, const char* missing) {
+  const Json* value = field_of(message, field);
+  if (value == nullptr || !value->is_boolean()) throw ProtocolError(missing);
+  return value->get<bool>();
+}
+
+// A whole number in [0, most], from a JSON number of either sort; nullopt for anything else.
+std::optional<double> whole_number(const Json* value, double most) {
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  const double number = value->get<double>();
+  if (!(number >= 0 && number <= most) || number != std::floor(number)) return std::nullopt;
+  return number;
 }
 
 // A caret the page gives in a text it proposes: where the edit ends, in UTF-16 units.
-std::optional<std::size_t> caret_field(const QJsonObject& message, const QString& text) {
-  const QJsonValue caret = message.value(QLatin1String("caret"));
-  if (caret.isUndefined()) return std::nullopt;
-  const double at = caret.toDouble(-1);
-  if (!caret.isDouble() || at < 0 || at > text.size() || at != std::floor(at)) {
-    throw ProtocolError("la posición del cursor no está en el texto");
-  }
-  return static_cast<std::size_t>(at);
+std::optional<std::size_t> caret_field(const Json& message, const Text& text) {
+  const Json* caret = field_of(message, "caret");
+  if (caret == nullptr) return std::nullopt;
+  const std::optional<double> at = whole_number(caret, static_cast<double>(text.size()));
+  if (!at) throw ProtocolError("la posición del cursor no está en el texto");
+  return static_cast<std::size_t>(*at);
 }
 
 }  // namespace
 
-WebHost::WebHost(Send send, Wait wait) : send_(std::move(send)), wait_(std::move(wait)) {}
+WebHost::WebHost(Owner owner) : owner_(std::move(owner)) {}
 
-WebHost::~WebHost() {
-  timers_.reset();
-}
+WebHost::~WebHost() = default;
 
-void WebHost::build(Form& form, const std::string& program) {
+void WebHost::build(Form& form, const std::string& program, std::int64_t now) {
   form_ = &form;
   program_ = program;
-  timers_ = std::make_unique<timers::TimerPump>(form, [this](Timer& timer) {
-    form_->deliver_tick(timer);
-    flush();
-  });
-  timers_->start();
-  send_(form_message());
+  clock_ = now;
+  now_ = now;
+  for (Timer* timer : form.timers()) {
+    Schedule& schedule = schedules_.emplace_back(Schedule{timer, std::nullopt});
+    if (timer->running()) schedule.due = now + timer->interval();
+  }
+  owner_.send(form_message());
+  tell_wake();
 }
 
-QJsonObject WebHost::form_message() {
+Json WebHost::form_message() {
   // In tab order, which is the table's: a frame comes before what it holds. Every property as it
   // stands now, so that the same message serves the opening and a resume.
-  QJsonArray controls;
+  Json controls = Json::array();
   shown_.clear();
   for (const Control* control : form_->controls()) {
     const Place& place = control->place();
     const WebKind& kind = kinds_.of(*control);
-    QJsonObject c{{"name", name_of(*control)},
-                  {"kind", kind.name},
-                  {"container", name_or_null(control->container())},
-                  {"left", pixels(place.left)},
-                  {"top", pixels(place.top)},
-                  {"width", pixels(place.width)},
-                  {"height", pixels(place.height)},
-                  {"font", font_of(control->font())},
-                  {"visible", control->visible()},
-                  {"enabled", control->enabled()},
-                  {"focusable", control->can_take_focus()},
-                  {"presses", control->takes_press()}};
+    Json c{{"name", control->full_name()},
+           {"kind", kind.name},
+           {"container", name_or_null(control->container())},
+           {"left", pixels(place.left)},
+           {"top", pixels(place.top)},
+           {"width", pixels(place.width)},
+           {"height", pixels(place.height)},
+           {"font", font_of(control->font())},
+           {"visible", control->visible()},
+           {"enabled", control->enabled()},
+           {"focusable", control->can_take_focus()},
+           {"presses", control->takes_press()}};
     kind.describe(*control, c);
     // The page shows all of it now.
-    for (const QString& field :
-         {QStringLiteral("text"), QStringLiteral("ahead"), QStringLiteral("maxlength"),
-          QStringLiteral("focusable"), QStringLiteral("visible"), QStringLiteral("enabled")}) {
-      if (c.contains(field)) shown_[{c.value("name").toString(), field}] = c.value(field);
+    for (const char* field : {"text", "ahead", "maxlength", "focusable", "visible", "enabled"}) {
+      if (c.contains(field)) shown_[{control->full_name(), field}] = c[field];
     }
-    controls.append(c);
+    controls.push_back(std::move(c));
   }
-  pending_ = {};
+  pending_ = Json::array();
   said_.clear();
   return {{"type", "form"},
-          {"program", QString::fromStdString(program_)},
-          {"caption", strings::to_qstring(form_->caption())},
+          {"program", program_},
+          {"caption", text_json(form_->caption())},
           {"width", pixels(form_->table().width)},
           {"height", pixels(form_->table().height)},
-          {"controls", controls},
+          {"controls", std::move(controls)},
           {"focus", name_or_null(form_->focus())}};
 }
 
 void WebHost::resume() {
   if (form_ == nullptr) throw ProtocolError("no hay sesión que retomar");
-  // The page comes back knowing nothing: the last action taken, the window as it stands, and
-  // the message boxes open over it, innermost last.
-  send_({{"type", "resumed"}, {"ack", ack_}});
-  send_(form_message());
+  owner_.send({{"type", "resumed"}, {"ack", ack_}});
+  show_all();
+}
+
+void WebHost::show_all() {
+  // The page comes back knowing nothing: the window as it stands, and the message boxes open
+  // over it, innermost last.
+  owner_.send(form_message());
   for (const OpenMessageBox& box : message_boxes_)
-    send_(box_message(box));
+    owner_.send(box_message(box));
   modal_sent_ = !message_boxes_.empty();
 }
 
-QJsonObject WebHost::box_message(const OpenMessageBox& box) {
+Json WebHost::box_message(const OpenMessageBox& box) {
   return {{"type", "box"}, {"box", box.id}, {"message", box.message}, {"error", box.error}};
 }
 
-void WebHost::queue(QJsonObject op) {
-  const QString what = op.value("op").toString();
-  if (what != QLatin1String("caption") && op.contains("value")) {
-    QJsonValue& shown = shown_[{op.value("control").toString(), what}];
-    if (shown == op.value("value") && !op.contains("caret")) return;
-    shown = op.value("value");
+void WebHost::queue(Json op) {
+  const std::string what = op["op"].get<std::string>();
+  const std::string control = op["control"].is_string() ? op["control"].get<std::string>() : "";
+  if (what != "caption" && op.contains("value")) {
+    Json& shown = shown_[{control, what}];
+    if (shown == op["value"] && !op.contains("caret")) return;
+    shown = op["value"];
   }
-  pending_.append(op);
+  // Only the last of an op on one control stands: a page that let many ticks through at once
+  // gets the window as they left it, not each step of the way.
+  if (what != "refused") {
+    auto& ops = pending_.get_ref<Json::array_t&>();
+    std::erase_if(ops, [&](const Json& earlier) {
+      return earlier["op"] == what && (what == "focus" || earlier["control"] == op["control"]);
+    });
+  }
+  pending_.push_back(std::move(op));
 }
 
 void WebHost::queue_focus() {
@@ -161,32 +180,35 @@ void WebHost::queue_focusable() {
   focusable_dirty_ = false;
   for (const Control* control : form_->controls())
     queue({{"op", "focusable"},
-           {"control", name_of(*control)},
+           {"control", control->full_name()},
            {"value", control->can_take_focus()}});
 }
 
 void WebHost::flush(bool answer) {
   if (form_ == nullptr) return;
   queue_focusable();
+  tell_wake();
   // A handler that waits in an open message box has not ended: the page holds what the user
   // does next for the message box, not for the window.
   const bool modal = !message_boxes_.empty();
-  if (pending_.isEmpty() && !answer && modal == modal_sent_ && said_.empty()) return;
-  QJsonObject update{{"type", "update"}, {"ack", ack_}, {"changes", pending_}, {"modal", modal}};
+  if (pending_.empty() && !answer && modal == modal_sent_ && said_.empty()) return;
+  Json update{{"type", "update"}, {"changes", std::move(pending_)}, {"modal", modal}};
+  if (owner_.numbering == Numbering::Numbered) update["ack"] = ack_;
   // In the order a reader goes down the window.
   std::stable_sort(said_.begin(), said_.end(), [](const Control* a, const Control* b) {
     return a->window_place().top < b->window_place().top;
   });
-  QStringList lines;
+  std::vector<std::string> lines;
   for (const Control* control : said_) {
-    const QString line = kinds_.of(*control).said(*control);
-    if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
+    std::string line = kinds_.of(*control).said(*control);
+    if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+      lines.push_back(std::move(line));
   }
-  if (!lines.isEmpty()) update.insert("say", QJsonArray::fromStringList(lines));
-  send_(update);
-  modal_sent_ = modal;
-  pending_ = {};
+  if (!lines.empty()) update["say"] = lines;
+  pending_ = Json::array();
   said_.clear();
+  modal_sent_ = modal;
+  owner_.send(update);
 }
 
 void WebHost::changed(const Control& control, Property property) {
@@ -195,7 +217,7 @@ void WebHost::changed(const Control& control, Property property) {
   if (property == Property::Visible || property == Property::Enabled) {
     const bool visible = property == Property::Visible;
     queue({{"op", visible ? "visible" : "enabled"},
-           {"control", name_of(control)},
+           {"control", control.full_name()},
            {"value", visible ? control.visible() : control.enabled()}});
     focusable_dirty_ = true;
     return;
@@ -213,10 +235,10 @@ void WebHost::changed(const Control& control, Property property) {
     }
     if (typing_ == &control) typing_ = nullptr;
   }
-  QJsonArray ops;
+  Json ops = Json::array();
   kinds_.of(control).changed(control, property, ops);
-  for (const QJsonValue op : ops)
-    queue(op.toObject());
+  for (Json& op : ops)
+    queue(std::move(op));
 }
 
 void WebHost::focus_changed(const Control* /*control*/) {
@@ -224,98 +246,169 @@ void WebHost::focus_changed(const Control* /*control*/) {
 }
 
 void WebHost::timer_changed(Timer& timer) {
-  if (timers_ != nullptr) timers_->changed(timer);
+  for (Schedule& schedule : schedules_) {
+    if (schedule.timer != &timer) continue;
+    // A new Interval, or Enabled again: the period starts afresh from now.
+    schedule.due = timer.running() ? std::optional(now_ + timer.interval()) : std::nullopt;
+    schedule.unattended = 0;
+  }
 }
 
-void WebHost::show_message_box(const QString& message, int error) {
+std::optional<std::int64_t> WebHost::next_tick() const {
+  std::optional<std::int64_t> next;
+  for (const Schedule& schedule : schedules_) {
+    if (schedule.due && schedule.unattended < kMaxTicksUnattended &&
+        (!next || *schedule.due < *next))
+      next = schedule.due;
+  }
+  return next;
+}
+
+void WebHost::tell_wake() {
+  const std::optional<std::int64_t> at = next_tick();
+  if (wake_ever_told_ && at == wake_told_) return;
+  wake_ever_told_ = true;
+  wake_told_ = at;
+  if (owner_.wake) owner_.wake(at);
+}
+
+void WebHost::advance(std::int64_t now) {
+  if (form_ == nullptr) return;
+  clock_ = std::max(clock_, now);
+  const std::int64_t until = clock_;
+  // Earliest first; of two due at once, the first in the table. A tick that waits in a message
+  // box takes the page's next messages, and with them the ticks due meanwhile, inside its wait,
+  // as the desktop runs them.
+  for (;;) {
+    Schedule* next = nullptr;
+    for (Schedule& schedule : schedules_) {
+      if (!schedule.due || *schedule.due > until || schedule.unattended >= kMaxTicksUnattended) {
+        continue;
+      }
+      if (next == nullptr || *schedule.due < *next->due) next = &schedule;
+    }
+    if (next == nullptr) break;
+    now_ = std::max(now_, *next->due);
+    *next->due += next->timer->interval();
+    ++next->unattended;
+    form_->deliver_tick(*next->timer);
+  }
+  now_ = std::max(now_, until);
+  flush();
+}
+
+void WebHost::attended() {
+  for (Schedule& schedule : schedules_) {
+    if (schedule.due && schedule.unattended >= kMaxTicksUnattended && *schedule.due <= now_) {
+      const std::int64_t interval = schedule.timer->interval();
+      *schedule.due += ((now_ - *schedule.due) / interval + 1) * interval;
+    }
+    schedule.unattended = 0;
+  }
+}
+
+void WebHost::show_message_box(std::string message, int error) {
   const int id = next_message_box_++;
-  message_boxes_.push_back({id, message, error});
+  message_boxes_.push_back({id, std::move(message), error});
   flush(true);  // the page shows the window as it is when the message box opens
-  send_(box_message(message_boxes_.back()));
-  wait_([this, id] { return closed_message_box_ == id; });
+  owner_.send(box_message(message_boxes_.back()));
+  owner_.wait([this, id] { return closed_message_box_ == id; });
   message_boxes_.pop_back();
 }
 
 void WebHost::message_box(const Text& message) {
-  show_message_box(strings::to_qstring(message), 0);
+  show_message_box(to_utf8(message), 0);
 }
 
 void WebHost::report_error(const RuntimeError& error) {
-  show_message_box(QString::fromStdString(error_message(error)), error.number());
+  show_message_box(error_message(error), error.number());
 }
 
-Control& WebHost::control_named(const QJsonObject& message, const char* field) const {
-  const QJsonValue name = message.value(QLatin1String(field));
-  if (!name.isString()) throw ProtocolError("falta el nombre del control");
-  Control* control = form_->find(name.toString().toStdString());
+Control& WebHost::control_named(const Json& message, const char* field) const {
+  const Json* name = field_of(message, field);
+  if (name == nullptr || !name->is_string()) throw ProtocolError("falta el nombre del control");
+  const std::string& full_name = name->get_ref<const std::string&>();
+  Control* control = form_->find(full_name);
   if (control == nullptr) {
-    throw ProtocolError("no existe el control " + name.toString().left(64).toStdString());
+    throw ProtocolError("no existe el control " + to_utf8(from_utf8(full_name.substr(0, 64))));
   }
   return *control;
 }
 
-TextBox& WebHost::text_box_named(const QJsonObject& message, const char* field) const {
+TextBox& WebHost::text_box_named(const Json& message, const char* field) const {
   auto* text_box = dynamic_cast<TextBox*>(&control_named(message, field));
   if (text_box == nullptr) throw ProtocolError("se edita solo un cuadro de texto");
   return *text_box;
 }
 
-void WebHost::receive(const QJsonObject& message) {
-  // Every action is numbered; each update says the last one taken, so the page can tell an
-  // answer it has already moved past.
-  const QJsonValue seq = message.value(QLatin1String("seq"));
-  const double number = seq.toDouble(-1);
-  if (!seq.isDouble() || number < 0 || number > kMaxSeq || number != std::floor(number)) {
-    throw ProtocolError("falta el número de orden del mensaje");
+void WebHost::receive(const Json& message, std::int64_t now) {
+  if (form_ == nullptr) throw ProtocolError("no hay programa abierto");
+  if (!message.is_object()) throw ProtocolError("mensaje mal formado");
+  clock_ = std::max(clock_, now);
+  const Json* type = field_of(message, "type");
+  const std::string kind = type != nullptr && type->is_string() ? type->get<std::string>() : "";
+  // The page's clock: the ticks due by then, and no answer of its own.
+  if (kind == "time") {
+    advance(now);
+    return;
   }
-  // An action resent after a resume that the session had already taken is taken once.
-  if (static_cast<qint64>(number) <= ack_ && ack_ > 0) return;
-  ack_ = static_cast<qint64>(number);
-  const QString type = message.value(QLatin1String("type")).toString();
-  const TextBox* was_typing = typing_;
-  typing_ = nullptr;
-  if (type == QLatin1String("edit")) {
-    TextBox& text_box = text_box_named(message);
-    QString text;
-    QString origin;
-    string_field(message, "text", text, "una edición necesita un texto y su origen");
-    string_field(message, "origin", origin, "una edición necesita un texto y su origen");
-    const QJsonValue shown = message.value(QLatin1String("shown"));
-    if (!shown.isUndefined() && !shown.isBool()) throw ProtocolError("una edición mostrada o no");
-    typing_ = was_typing;
-    edit(text_box, {strings::from_qstring(text), origin_named(origin), caret_field(message, text)},
-         shown.toBool(true));
-  } else if (type == QLatin1String("undo")) {
-    const QJsonValue redo = message.value(QLatin1String("redo"));
-    if (!redo.isBool()) throw ProtocolError("falta si se deshace o se rehace");
-    undo(text_box_named(message), redo.toBool());
-  } else if (type == QLatin1String("drop")) {
-    drop(message);
-  } else if (type == QLatin1String("press")) {
-    if (!form_->user_press(control_named(message))) queue_focus();
-  } else if (type == QLatin1String("focus")) {
-    if (!form_->user_focus(control_named(message))) queue_focus();
-  } else if (type == QLatin1String("tab")) {
-    const QJsonValue forward = message.value(QLatin1String("forward"));
-    if (!forward.isBool()) throw ProtocolError("falta la dirección del tabulador");
-    form_->tab(forward.toBool() ? Direction::Forward : Direction::Backward);
-    queue_focus();
-  } else if (type == QLatin1String("close")) {
-    const QJsonValue id = message.value(QLatin1String("box"));
-    if (!id.isDouble()) throw ProtocolError("falta el número del cuadro");
-    // Only the innermost message box can be closed; a late close of one already gone is ignored.
-    if (!message_boxes_.empty() && id.toDouble() == message_boxes_.back().id) {
-      closed_message_box_ = message_boxes_.back().id;
-    }
-  } else {
-    throw ProtocolError("mensaje desconocido: " + type.left(32).toStdString());
+  if (owner_.numbering == Numbering::Numbered) {
+    // Every action is numbered; each update says the last one taken, so the page can tell an
+    // answer it has already moved past.
+    const std::optional<double> seq = whole_number(field_of(message, "seq"), kMaxSeq);
+    if (!seq) throw ProtocolError("falta el número de orden del mensaje");
+    // An action resent after a resume that the session had already taken is taken once.
+    if (static_cast<std::int64_t>(*seq) <= ack_ && ack_ > 0) return;
+    ack_ = static_cast<std::int64_t>(*seq);
   }
+  now_ = std::max(now_, clock_);
+  attended();
+  take(message);
   flush(true);
 }
 
+void WebHost::take(const Json& message) {
+  const std::string type = message.value("type", std::string());
+  const TextBox* was_typing = typing_;
+  typing_ = nullptr;
+  if (type == "edit") {
+    TextBox& text_box = text_box_named(message);
+    const char* missing = "una edición necesita un texto y su origen";
+    const Text text = from_utf8(string_field(message, "text", missing));
+    const EditOrigin origin = origin_named(string_field(message, "origin", missing));
+    const Json* shown = field_of(message, "shown");
+    if (shown != nullptr && !shown->is_boolean()) throw ProtocolError("una edición mostrada o no");
+    typing_ = was_typing;
+    edit(text_box, {text, origin, caret_field(message, text)},
+         shown == nullptr || shown->get<bool>());
+  } else if (type == "undo") {
+    const bool redo = bool_field(message, "redo", "falta si se deshace o se rehace");
+    undo(text_box_named(message), redo);
+  } else if (type == "drop") {
+    drop(message);
+  } else if (type == "press") {
+    if (!form_->user_press(control_named(message))) queue_focus();
+  } else if (type == "focus") {
+    if (!form_->user_focus(control_named(message))) queue_focus();
+  } else if (type == "tab") {
+    const bool forward = bool_field(message, "forward", "falta la dirección del tabulador");
+    form_->tab(forward ? Direction::Forward : Direction::Backward);
+    queue_focus();
+  } else if (type == "close") {
+    const Json* id = field_of(message, "box");
+    if (id == nullptr || !id->is_number()) throw ProtocolError("falta el número del cuadro");
+    // Only the innermost message box can be closed; a late close of one already gone is ignored.
+    if (!message_boxes_.empty() && id->get<double>() == message_boxes_.back().id) {
+      closed_message_box_ = message_boxes_.back().id;
+    }
+  } else {
+    throw ProtocolError("mensaje desconocido: " + to_utf8(from_utf8(type.substr(0, 32))));
+  }
+}
+
 EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown, bool record) {
-  const QString name = name_of(text_box);
-  if (shown) shown_[{name, QStringLiteral("text")}] = strings::to_qstring(proposal.text);
+  const std::string name = text_box.full_name();
+  if (shown) shown_[{name, "text"}] = text_json(proposal.text);
   const Text before = text_box.text();
   EditResult result{.text = before, .caret = before.size()};
   // The page edits the text box it shows focused; the model may not have it there yet.
@@ -339,10 +432,10 @@ EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown
   }
   // Where the page shows something else than what stands, put it right, the caret where the
   // model says; a refused edit is shown to be refused.
-  QJsonObject op = text_op(text_box);
-  if (shown_[{name, QStringLiteral("text")}] != op.value("value")) {
-    op.insert("caret", strings::lf_position(text_box.text(), result.caret));
-    queue(op);
+  Json op = text_op(text_box);
+  if (shown_[{name, "text"}] != op["value"]) {
+    op["caret"] = lines::lf_position(text_box.text(), result.caret);
+    queue(std::move(op));
   }
   if (result.beep) queue({{"op", "refused"}, {"control", name}});
   queue(ahead_op(text_box));
@@ -365,30 +458,26 @@ void WebHost::undo(TextBox& text_box, bool redo) {
   (redo ? after.undo : after.redo).push_back(before);
 }
 
-void WebHost::drop(const QJsonObject& message) {
+void WebHost::drop(const Json& message) {
   TextBox& target = text_box_named(message);
-  QString text;
-  string_field(message, "text", text, "una caída necesita el texto que deja");
+  const Text text =
+      from_utf8(string_field(message, "text", "una caída necesita el texto que deja"));
   const std::optional<std::size_t> caret = caret_field(message, text);
-  const QJsonValue source = message.value(QLatin1String("source"));
-  if (source.isUndefined()) {
-    edit(target, {strings::from_qstring(text), EditOrigin::DroppedCopy, caret}, false);
+  if (!message.contains("source")) {
+    edit(target, {text, EditOrigin::DroppedCopy, caret}, false);
     return;
   }
   TextBox& from = text_box_named(message, "source");
   if (&from == &target) {
-    edit(target, {strings::from_qstring(text), EditOrigin::DroppedMove, caret}, false);
+    edit(target, {text, EditOrigin::DroppedMove, caret}, false);
     return;
   }
   // A move between text boxes: the source gives up the text only where the target took it
   // whole.
-  QString rest;
-  string_field(message, "rest", rest, "un traslado necesita el texto que queda en el origen");
-  const EditResult result =
-      edit(target, {strings::from_qstring(text), EditOrigin::DroppedMove, caret}, false);
-  if (result.whole && result.changed) {
-    edit(from, {strings::from_qstring(rest), EditOrigin::Other}, false);
-  }
+  const Text rest = from_utf8(
+      string_field(message, "rest", "un traslado necesita el texto que queda en el origen"));
+  const EditResult result = edit(target, {text, EditOrigin::DroppedMove, caret}, false);
+  if (result.whole && result.changed) edit(from, {rest, EditOrigin::Other}, false);
 }
 
 }  // namespace forms::web

@@ -1,98 +1,125 @@
-#include "web_kinds.hpp"
+#include "forms/web/web_kinds.hpp"
 
-#include <QJsonValue>
-#include <QStringList>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
+#include "forms/lines/lines.hpp"
 #include "forms/model/form.hpp"
-#include "forms/strings/strings.hpp"
 
 namespace forms::web {
 
-QJsonValue name_or_null(const Control* control) {
-  if (control == nullptr) return QJsonValue::Null;
-  return QString::fromStdString(control->full_name());
+Json text_json(const Text& text) {
+  return to_utf8(text);
+}
+
+Json name_or_null(const Control* control) {
+  if (control == nullptr) return nullptr;
+  return control->full_name();
 }
 
 namespace {
 
-QJsonObject op(const char* what, const Control& control, QJsonValue value) {
-  return {{"op", what},
-          {"control", QString::fromStdString(control.full_name())},
-          {"value", std::move(value)}};
+Json op(const char* what, const Control& control, Json value) {
+  return {{"op", what}, {"control", control.full_name()}, {"value", std::move(value)}};
 }
 
-void describe_frame(const Frame& frame, QJsonObject& out) {
-  out.insert("caption", strings::to_qstring(frame.caption()));
+// White space as Qt's QChar::isSpace has it, which the desktop's reader words were taken with.
+bool is_blank(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' ||
+         c == u'\u1680' || (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' ||
+         c == u'\u202F' || c == u'\u205F' || c == u'\u3000';
 }
 
-void frame_changed(const Frame& frame, Property property, QJsonArray& ops) {
+// Blanks at both ends dropped and each run inside one space, as a reader takes a caption in.
+Text simplified(const Text& text) {
+  Text out;
+  bool blank = false;
+  for (const char16_t c : text) {
+    if (is_blank(c)) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += u' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+void describe_frame(const Frame& frame, Json& out) {
+  out["caption"] = text_json(frame.caption());
+}
+
+void frame_changed(const Frame& frame, Property property, Json& ops) {
   if (property == Property::Caption)
-    ops.append(op("caption", frame, strings::to_qstring(frame.caption())));
+    ops.push_back(op("caption", frame, text_json(frame.caption())));
 }
 
 // What a screen reader hears when the label's caption is set: its whole line, as a sighted
 // reader takes it in (a row of a table, a count with its name); nothing while it says nothing.
-QString label_said(const Label& label) {
+std::string label_said(const Label& label) {
   if (!label.shown() || !label.says_something()) return {};
-  QStringList words;
-  for (const Label* on_line : label.line())
-    words.append(strings::to_qstring(on_line->caption()).simplified());
-  return words.join(QLatin1Char(' '));
+  Text words;
+  for (const Label* on_line : label.line()) {
+    if (!words.empty()) words += u' ';
+    words += simplified(on_line->caption());
+  }
+  return to_utf8(words);
 }
 
-void describe_label(const Label& label, QJsonObject& out) {
+void describe_label(const Label& label, Json& out) {
   // CR and LF drawn as their signs, as the desktop draws them.
-  out.insert("caption", strings::visible_caption(label.caption()));
-  out.insert("align", static_cast<int>(label.alignment()));
-  out.insert("autosize", label.auto_size());
+  out["caption"] = text_json(lines::visible_caption(label.caption()));
+  out["align"] = static_cast<int>(label.alignment());
+  out["autosize"] = label.auto_size();
 }
 
-void label_changed(const Label& label, Property property, QJsonArray& ops) {
+void label_changed(const Label& label, Property property, Json& ops) {
   if (property == Property::Caption)
-    ops.append(op("caption", label, strings::visible_caption(label.caption())));
+    ops.push_back(op("caption", label, text_json(lines::visible_caption(label.caption()))));
 }
 
-void describe_text_box(const TextBox& text_box, QJsonObject& out) {
-  out.insert("text", strings::to_lf_text(text_box.text()));
-  out.insert("multiline", text_box.multi_line());
-  out.insert("maxlength", static_cast<int>(text_box.max_length()));
-  out.insert("ahead", ahead_op(text_box).value("value"));
-  out.insert("reacts", text_box.handles_change());
+void describe_text_box(const TextBox& text_box, Json& out) {
+  out["text"] = text_json(lines::to_lf_text(text_box.text()));
+  out["multiline"] = text_box.multi_line();
+  out["maxlength"] = static_cast<int>(text_box.max_length());
+  out["ahead"] = ahead_op(text_box)["value"];
+  out["reacts"] = text_box.handles_change();
   // Named for a screen reader by the label the model says, as on the desktop.
-  out.insert("label", name_or_null(text_box.named_by()));
+  out["label"] = name_or_null(text_box.named_by());
 }
 
-void text_box_changed(const TextBox& text_box, Property property, QJsonArray& ops) {
+void text_box_changed(const TextBox& text_box, Property property, Json& ops) {
   if (property == Property::Text) {
-    ops.append(text_op(text_box));
+    ops.push_back(text_op(text_box));
   } else if (property == Property::MaxLength) {
-    ops.append(op("maxlength", text_box, static_cast<int>(text_box.max_length())));
+    ops.push_back(op("maxlength", text_box, static_cast<int>(text_box.max_length())));
   } else {
     return;
   }
-  ops.append(ahead_op(text_box));
+  ops.push_back(ahead_op(text_box));
 }
 
-void describe_button(const CommandButton& button, QJsonObject& out) {
-  out.insert("caption", strings::to_qstring(button.caption()));
+void describe_button(const CommandButton& button, Json& out) {
+  out["caption"] = text_json(button.caption());
 }
 
-void button_changed(const CommandButton& button, Property property, QJsonArray& ops) {
+void button_changed(const CommandButton& button, Property property, Json& ops) {
   if (property == Property::Caption)
-    ops.append(op("caption", button, strings::to_qstring(button.caption())));
+    ops.push_back(op("caption", button, text_json(button.caption())));
 }
 
 }  // namespace
 
-QJsonObject text_op(const TextBox& text_box) {
-  return op("text", text_box, strings::to_lf_text(text_box.text()));
+Json text_op(const TextBox& text_box) {
+  return op("text", text_box, text_json(lines::to_lf_text(text_box.text())));
 }
 
-QJsonObject ahead_op(const TextBox& text_box) {
+Json ahead_op(const TextBox& text_box) {
   // -1: as much as the user types.
   const std::optional<std::size_t> room = text_box.sure_insert();
-  return op("ahead", text_box, room ? static_cast<qint64>(*room) : qint64{-1});
+  return op("ahead", text_box, room ? static_cast<std::int64_t>(*room) : std::int64_t{-1});
 }
 
 const WebKind& WebKinds::of(const Control& control) const {
@@ -103,10 +130,10 @@ const WebKind& WebKinds::of(const Control& control) const {
 
 WebKinds standard_web_kinds() {
   WebKinds kinds;
-  kinds.add<Frame>(QStringLiteral("frame"), describe_frame, frame_changed);
-  kinds.add<Label>(QStringLiteral("label"), describe_label, label_changed, label_said);
-  kinds.add<TextBox>(QStringLiteral("textbox"), describe_text_box, text_box_changed);
-  kinds.add<CommandButton>(QStringLiteral("button"), describe_button, button_changed);
+  kinds.add<Frame>("frame", describe_frame, frame_changed);
+  kinds.add<Label>("label", describe_label, label_changed, label_said);
+  kinds.add<TextBox>("textbox", describe_text_box, text_box_changed);
+  kinds.add<CommandButton>("button", describe_button, button_changed);
   return kinds;
 }
 

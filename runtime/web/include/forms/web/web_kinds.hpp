@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QString>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <typeindex>
 #include <utility>
 
 #include "forms/model/host.hpp"
+#include "forms/values/values.hpp"
 
 namespace forms {
 class Control;
@@ -17,40 +17,45 @@ class TextBox;
 
 namespace forms::web {
 
+// The protocol's messages, as the page and the host speak them.
+using Json = nlohmann::json;
+
+// A text of the model as the page takes it: UTF-8.
+Json text_json(const Text& text);
 // A control as the page names it: its full name, or null for none.
-QJsonValue name_or_null(const Control* control);
+Json name_or_null(const Control* control);
 
 // How one kind of control goes to the page: the name of the page's view for it, what that view
 // needs of a control beyond what every control has (place, font, Visible, Enabled, whether it
 // takes the focus or a press), and the page's changes for a property that is the kind's own.
 // It draws nothing; the page's view of the same name does.
 struct WebKind {
-  QString name;
-  std::function<void(const Control&, QJsonObject&)> describe;
+  std::string name;
+  std::function<void(const Control&, Json&)> describe;
   // Appends {op, control, value} entries for the page; a property the kind does not have adds
   // nothing.
-  std::function<void(const Control&, Property, QJsonArray&)> changed;
+  std::function<void(const Control&, Property, Json&)> changed;
   // What a screen reader is told once its caption has been set (empty: nothing), read when the
   // handler that set it has ended.
-  std::function<QString(const Control&)> said;
+  std::function<std::string(const Control&)> said;
 };
 
 // Which web kind each control kind is: one registration a kind.
 class WebKinds {
  public:
   template <class K>
-  void add(QString name, void (*describe)(const K&, QJsonObject&),
-           void (*changed)(const K&, Property, QJsonArray&), QString (*said)(const K&) = nullptr) {
+  void add(std::string name, void (*describe)(const K&, Json&),
+           void (*changed)(const K&, Property, Json&), std::string (*said)(const K&) = nullptr) {
     kinds_[typeid(K)] = {std::move(name),
-                         [describe](const Control& control, QJsonObject& out) {
+                         [describe](const Control& control, Json& out) {
                            describe(static_cast<const K&>(control), out);
                          },
-                         [changed](const Control& control, Property property, QJsonArray& ops) {
+                         [changed](const Control& control, Property property, Json& ops) {
                            changed(static_cast<const K&>(control), property, ops);
                          },
                          [said](const Control& control) {
                            return said != nullptr ? said(static_cast<const K&>(control))
-                                                  : QString();
+                                                  : std::string();
                          }};
   }
   // Throws std::logic_error for a kind with no web kind.
@@ -64,7 +69,7 @@ WebKinds standard_web_kinds();
 
 // A text box's page op for its text, and for how much the page may type into it before the
 // model answers. Shared by the kind and the host, which answers the page's edits.
-QJsonObject text_op(const TextBox& text_box);
-QJsonObject ahead_op(const TextBox& text_box);
+Json text_op(const TextBox& text_box);
+Json ahead_op(const TextBox& text_box);
 
 }  // namespace forms::web
