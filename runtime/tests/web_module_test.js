@@ -1,0 +1,155 @@
+// The page's module under node, as a page uses it (docs/WEB.md): dos's table, seis's ticks under
+// its message box, a time jump caught up, uno's journal replayed after ten of its twenty entries.
+// Usage: node web_module_test.js build/site/forms.js
+'use strict';
+const assert = require('assert/strict');
+const createForms = require(require('path').resolve(process.argv[2]));
+
+// The page's clock, set by the test: the module reads Date.now() for each action.
+let clock = 1_700_000_000_000;
+Date.now = () => clock;
+
+// What a page that only draws makes of the messages.
+class Page {
+  constructor() {
+    this.sent = [];
+    this.form = null;
+    this.boxes = [];
+    this.wake = undefined;
+    this.journal = null;
+  }
+  take(m) {
+    this.sent.push(m);
+    if (m.type === 'form') {
+      this.form = structuredClone(m);
+      this.boxes = [];
+    } else if (m.type === 'box') this.boxes.push(m);
+    else if (m.type === 'wake') this.wake = m.at;
+    else if (m.type === 'journal') this.journal = m.data;
+    else if (m.type === 'update') {
+      for (const op of m.changes) {
+        if (op.op === 'focus') this.form.focus = op.control;
+        else if (op.op !== 'refused') this.control(op.control)[op.op] = op.value;
+      }
+      if (!m.modal) this.boxes = [];
+    } else if (m.type === 'end') throw new Error('the module ended: ' + m.reason);
+  }
+  control(name) {
+    const c = this.form.controls.find((c) => c.name === name);
+    if (!c) throw new Error('no control ' + name);
+    return c;
+  }
+}
+
+async function open(program, journal = null) {
+  const forms = await createForms();
+  const page = new Page();
+  forms.start({ program, journal, send: (m) => page.take(m) });
+  const type = (control, text) => {
+    if (page.form.focus === control) page.control(control).text = text;
+    forms.deliver({ type: 'edit', control, text, origin: 'typed' });
+  };
+  const press = (control) => forms.deliver({ type: 'press', control });
+  const time = (now) => {
+    clock = Math.max(clock, now);
+    forms.deliver({ type: 'time', now });
+  };
+  return { forms, page, type, press, time };
+}
+
+const tests = {
+  async dosFillsItsTable() {
+    const { forms, page, type } = await open('dos');
+    type('txtNumero', '7');
+    forms.deliver({ type: 'tab', forward: true });
+    forms.deliver({ type: 'press', control: 'cmdGenerar' });
+    assert.equal(page.control('Label17(9)').caption, '70');
+    assert.equal(page.form.focus, 'cmdRegenerar');
+  },
+
+  async seisTicksUnderItsBoxThenGoesOn() {
+    const { forms, page, type, press, time } = await open('seis');
+    type('txtNumero', '1');
+    press('cmdMostrar');
+    const first = page.wake;
+    assert.equal(first, clock + 1000);
+    time(first); // the tick that opens "SE LLEGO AL LIMITE", and waits in it
+    assert.equal(page.boxes.length, 1);
+    assert.equal(page.boxes[0].message, 'SE LLEGO AL LIMITE');
+    assert.equal(page.control('lblResultado').caption, '2');
+    // Under the box the ticks go on: each moves the timer's next tick on its grid.
+    time(first + 2000);
+    assert.equal(page.wake, first + 3000);
+    // Closing it lets the handler go on: the timer stops for good.
+    clock += 100;
+    forms.deliver({ type: 'close', box: page.boxes[0].box });
+    assert.equal(page.boxes.length, 0);
+    assert.equal(page.wake, null);
+    // And the window takes input again.
+    forms.deliver({ type: 'focus', control: 'txtNumero' });
+    assert.equal(page.form.focus, 'txtNumero');
+    type('txtNumero', '15');
+    assert.equal(page.control('txtNumero').text, '15');
+  },
+
+  async aTimeJumpCatchesUp() {
+    const { page, type, press, time } = await open('seis');
+    type('txtNumero', '20');
+    const start = clock;
+    press('cmdMostrar');
+    time(start + 12_500); // a tab throttled in the background for 12.5 s
+    assert.equal(page.control('lblResultado').caption, '24');
+    assert.equal(page.wake, start + 13_000);
+  },
+
+  async unoJournalReplaysAfterTenEntries() {
+    const live = await open('uno');
+    const numbers = ['5', '-3', '0', '12', '-7', '0', '8', '1', '-1', '4'];
+    for (const n of numbers) {
+      for (let i = 1; i <= n.length; ++i) {
+        clock += 150;
+        live.type('txtNumero', n.slice(0, i));
+      }
+      clock += 300;
+      live.press('cmdGuardar');
+    }
+    clock += 200;
+    live.type('txtNumero', '9');
+    const reloaded = await open('uno', live.page.journal);
+    assert.deepEqual(reloaded.page.form, live.page.form);
+    assert.equal(reloaded.page.control('txtNumero').text, '9');
+    assert.deepEqual(reloaded.page.sent.map((m) => m.type), ['form', 'wake', 'journal']);
+    // Both go on to the twentieth entry and the counts alike.
+    for (const run of [live, reloaded]) {
+      for (let i = 0; i < 10; ++i) {
+        run.press('cmdGuardar');
+        run.type('txtNumero', '2');
+      }
+      run.press('Command1');
+    }
+    assert.deepEqual(reloaded.page.form, live.page.form);
+    assert.equal(live.page.control('lblEntero').caption, '15');
+  },
+
+  async aJournalThatDoesNotReplayStartsAfresh() {
+    const fresh = await open('uno');
+    for (const journal of ['no es json', '{"v":1}', fresh.page.journal.replace('uno', 'dos')]) {
+      const run = await open('uno', journal);
+      assert.deepEqual(run.page.sent[0], fresh.page.sent[0]);
+    }
+  },
+};
+
+(async () => {
+  let failed = 0;
+  for (const [name, test] of Object.entries(tests)) {
+    try {
+      await test();
+      console.log('ok ' + name);
+    } catch (e) {
+      failed++;
+      console.log('not ok ' + name + '\n' + (e.stack || e));
+    }
+  }
+  process.exit(failed ? 1 : 0);
+})();
