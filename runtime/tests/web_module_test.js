@@ -5,6 +5,9 @@
 const assert = require('assert/strict');
 const createForms = require(require('path').resolve(process.argv[2]));
 
+// Each module instance listens for node's process events.
+process.setMaxListeners(0);
+
 // The page's clock, set by the test: the module reads Date.now() for each action.
 let clock = 1_700_000_000_000;
 Date.now = () => clock;
@@ -54,7 +57,12 @@ async function open(program, journal = null) {
     clock = Math.max(clock, now);
     forms.deliver({ type: 'time', now });
   };
-  return { forms, page, type, press, time };
+  // "Aceptar": the page takes the box down itself.
+  const close = (box) => {
+    page.boxes = page.boxes.filter((b) => b.box !== box);
+    forms.deliver({ type: 'close', box });
+  };
+  return { forms, page, type, press, time, close };
 }
 
 const tests = {
@@ -68,7 +76,7 @@ const tests = {
   },
 
   async seisTicksUnderItsBoxThenGoesOn() {
-    const { forms, page, type, press, time } = await open('seis');
+    const { forms, page, type, press, time, close } = await open('seis');
     type('txtNumero', '1');
     press('cmdMostrar');
     const first = page.wake;
@@ -82,7 +90,7 @@ const tests = {
     assert.equal(page.wake, first + 3000);
     // Closing it lets the handler go on: the timer stops for good.
     clock += 100;
-    forms.deliver({ type: 'close', box: page.boxes[0].box });
+    close(page.boxes[0].box);
     assert.equal(page.boxes.length, 0);
     assert.equal(page.wake, null);
     // And the window takes input again.
@@ -90,6 +98,31 @@ const tests = {
     assert.equal(page.form.focus, 'txtNumero');
     type('txtNumero', '15');
     assert.equal(page.control('txtNumero').text, '15');
+  },
+
+  // Under its box a tab left for 9 h runs seis's counter past 32767: the run-time error's box
+  // opens under the first, and each closes in turn.
+  async nestedBoxes() {
+    const { page, type, press, time, close } = await open('seis');
+    type('txtNumero', '1');
+    press('cmdMostrar');
+    time(page.wake);
+    time(clock + 40_000_000);
+    assert.deepEqual(page.boxes.map((b) => b.error), [0, 6]);
+    close(page.boxes[1].box);
+    assert.deepEqual(page.boxes.map((b) => b.error), [0]);
+    close(page.boxes[0].box);
+    assert.equal(page.boxes.length, 0);
+    assert.equal(page.wake, null);
+  },
+
+  // A broken text from the page is taken with U+FFFD, and the program goes on.
+  async aLoneSurrogate() {
+    const { page, type } = await open('dos');
+    type('txtNumero', '7\ud800');
+    assert.equal(page.form.focus, 'txtNumero');
+    type('txtNumero', '8');
+    assert.equal(page.control('txtNumero').text, '8');
   },
 
   async aTimeJumpCatchesUp() {

@@ -15,9 +15,15 @@
     if (send) send(message);
   };
 
+  // A lone surrogate (a paste of broken text) has no UTF-8: it comes as U+FFFD, as any text the
+  // module cannot read, rather than as a message the module refuses.
+  function wellFormed(key, value) {
+    return typeof value === 'string' && value.toWellFormed ? value.toWellFormed() : value;
+  }
+
   function entry(message) {
     var now = Date.now();
-    return JSON.stringify([message.type === 'time' ? message.now : now, message]);
+    return JSON.stringify([message.type === 'time' ? message.now : now, message], wellFormed);
   }
 
   function call(fn, args) {
