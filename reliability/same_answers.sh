@@ -1,24 +1,31 @@
 #!/bin/bash
-# The random runs of every program, several seeds, replayed on the native headless host and in
-# the WebAssembly module under node: what the user saw after every step must be the same.
-# Usage: same_answers.sh RECORD REPLAY NODE REPLAY_JS DIR
+# The random runs of every program, several seeds, replayed natively and in the WebAssembly
+# module under node, by each pair of replayers: on the headless host (what the user saw after
+# every step) and on the web host (every message it sent the page). Each pair must agree.
+# Usage: same_answers.sh RECORD NODE DIR NATIVE MODULE_JS [NATIVE MODULE_JS...]
 set -euo pipefail
-record=$1 replay=$2 node=$3 replay_js=$4 dir=$5
+record=$1 node=$2 dir=$3
+shift 3
 seeds=${SAME_ANSWERS_SEEDS:-4} steps=${SAME_ANSWERS_STEPS:-500}
 rm -rf "$dir"
 mkdir -p "$dir"
 "$record" "$dir" "$seeds" "$steps" >/dev/null
 scripts=("$dir"/*.script)
-"$replay" .native "${scripts[@]}"
-"$node" "$replay_js" .wasm "${scripts[@]}"
 failed=0
-for script in "${scripts[@]}"; do
-  if ! cmp -s "$script.native" "$script.wasm"; then
-    echo "differs: ${script##*/} (native < > wasm)"
-    diff "$script.native" "$script.wasm" | head -20 || true
-    failed=1
-  fi
+while [ $# -ge 2 ]; do
+  native=$1 module=$2
+  shift 2
+  name=$(basename "$native")
+  "$native" ".$name.native" "${scripts[@]}"
+  "$node" "$module" ".$name.wasm" "${scripts[@]}"
+  for script in "${scripts[@]}"; do
+    if ! cmp -s "$script.$name.native" "$script.$name.wasm"; then
+      echo "$name differs: ${script##*/} (native < > wasm)"
+      diff "$script.$name.native" "$script.$name.wasm" | head -20 || true
+      failed=1
+    fi
+  done
+  lines=$(cat "$dir"/*."$name".native | wc -l)
+  echo "$name: ${#scripts[@]} runs of $steps steps, $lines lines, the same on both builds"
 done
-[ "$failed" -eq 0 ] || exit 1
-steps_seen=$(cat "$dir"/*.native | grep -c '^step ' || true)
-echo "${#scripts[@]} runs, $steps_seen steps: the same on both builds"
+exit "$failed"

@@ -1,0 +1,181 @@
+// Replays the random runs' scripts on the web host as a page would drive it (WebProgram, the
+// program run in the page) and writes every message the host sends: built natively and as a
+// WebAssembly module for node, so that the two can be compared (same_answers.sh).
+// Usage: web_answers_replay SUFFIX SCRIPT...  (writes SCRIPT + SUFFIX beside each script)
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <programs/programs.hpp>
+#include <string>
+#include <vector>
+
+#include "forms/values/values.hpp"
+#include "forms/web/web_kinds.hpp"
+#include "forms/web/web_program.hpp"
+#include "script.hpp"
+
+namespace {
+
+using forms::web::Incoming;
+using forms::web::Json;
+using reliability::Action;
+using Kind = Action::Kind;
+
+// What a page knows of its window, from the host's messages: enough to say what the user's
+// next action proposes.
+struct Page {
+  std::map<std::string, std::string> texts;  // UTF-8, line breaks as LF, as the page holds them
+  std::map<std::string, bool> multi_line;
+  std::string focus;
+  std::vector<int> boxes;  // open, innermost last
+  std::size_t boxes_seen = 0;
+
+  void take(const Json& message) {
+    const std::string type = message.value("type", "");
+    if (type == "form") {
+      for (const Json& c : message["controls"]) {
+        if (c.value("kind", "") != "textbox") continue;
+        texts[c["name"]] = c.value("text", "");
+        multi_line[c["name"]] = c.value("multiline", false);
+      }
+      focus = message["focus"].is_string() ? message["focus"].get<std::string>() : "";
+    } else if (type == "update") {
+      for (const Json& change : message["changes"]) {
+        const std::string op = change.value("op", "");
+        if (op == "text") texts[change["control"]] = change["value"].get<std::string>();
+        if (op == "focus")
+          focus = change["control"].is_string() ? change["control"].get<std::string>() : "";
+      }
+    } else if (type == "box") {
+      boxes.push_back(message["box"].get<int>());
+    }
+  }
+};
+
+Json edit(const std::string& box, const std::string& text, const char* origin) {
+  return {{"type", "edit"},   {"control", box}, {"text", text},
+          {"origin", origin}, {"shown", false}, {"caret", forms::from_utf8(text).size()}};
+}
+
+// The page's messages for one action of the headless host's user.
+std::vector<Json> messages_for(const Action& a, Page& page, std::int64_t& now) {
+  std::vector<Json> out;
+  const auto typing_box = [&page]() -> const std::string* {
+    const auto it = page.texts.find(page.focus);
+    return it == page.texts.end() ? nullptr : &it->first;
+  };
+  switch (a.kind) {
+    case Kind::Type: {
+      if (!a.target.empty()) {
+        out.push_back({{"type", "focus"}, {"control", a.target}});
+        page.focus = a.target;
+      }
+      const std::string* box = typing_box();
+      if (box == nullptr) break;
+      std::string text = page.texts[*box];
+      for (const char16_t key : a.text) {
+        if (key == u'\r' || key == u'\n') {
+          if (!page.multi_line[*box]) continue;
+          text += '\n';
+        } else {
+          text += forms::to_utf8(forms::Text(1, key));
+        }
+        out.push_back(edit(*box, text, "typed"));
+      }
+      break;
+    }
+    case Kind::Paste:
+      if (const std::string* box = typing_box())
+        out.push_back(edit(*box, page.texts[*box] + forms::to_utf8(a.text), "pasted"));
+      break;
+    case Kind::Clear:
+      if (const std::string* box = typing_box()) out.push_back(edit(*box, "", "typed"));
+      break;
+    case Kind::Press:
+      out.push_back({{"type", "press"}, {"control", a.target}});
+      break;
+    case Kind::Tab:
+    case Kind::BackTab:
+      out.push_back({{"type", "tab"}, {"forward", a.kind == Kind::Tab}});
+      break;
+    case Kind::ClickInto:
+      out.push_back({{"type", "focus"}, {"control", a.target}});
+      break;
+    case Kind::Advance:
+      now += a.ms;
+      out.push_back({{"type", "time"}, {"now", now}});
+      break;
+  }
+  return out;
+}
+
+void replay_on_web_host(const reliability::Script& script, std::ostream& transcript) {
+  Page page;
+  std::int64_t now = 0;
+  // What the page does while a box is open: the clock the script runs under it, then Aceptar.
+  std::deque<Incoming> under_box;
+  const auto send = [&](const Json& message) {
+    if (message.value("type", "") == "journal") {
+      // The whole journal comes after every action: its length and a hash say it.
+      const std::string data = message.value("data", "");
+      std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+      for (const char c : data)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+      transcript << "journal " << data.size() << " " << hash << "\n";
+      return;
+    }
+    transcript << message.dump(-1, ' ', true, Json::error_handler_t::replace) << "\n";
+    page.take(message);
+    if (message.value("type", "") != "box") return;
+    const std::size_t k = page.boxes_seen++;
+    const auto under = script.under_message_box.find(k);
+    if (message.value("error", 0) == 0 && under != script.under_message_box.end()) {
+      now += under->second;
+      under_box.push_back({{{"type", "time"}, {"now", now}}, now});
+    }
+    under_box.push_back({{{"type", "close"}, {"box", message["box"]}}, now});
+  };
+  const auto next = [&]() -> Incoming {
+    if (under_box.empty()) throw std::runtime_error("the host waits with no box open");
+    Incoming in = under_box.front();
+    under_box.pop_front();
+    return in;
+  };
+  forms::web::WebProgram program(programs::all(), {.send = send, .next = next});
+  program.start(script.program, "", now);
+  for (std::size_t i = 0; i < script.actions.size(); ++i) {
+    transcript << "step " << i + 1 << "\n";
+    for (Json& message : messages_for(script.actions[i], page, now))
+      program.deliver(std::move(message), now);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: web_answers_replay SUFFIX SCRIPT...\n";
+    return 2;
+  }
+  const std::string suffix = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string path = argv[i];
+    try {
+      std::ifstream in(path);
+      if (!in) throw std::runtime_error("cannot read " + path);
+      const reliability::Script script = reliability::read_script(in);
+      std::ofstream out(path + suffix);
+      replay_on_web_host(script, out);
+      out.close();
+      if (!out) throw std::runtime_error("cannot write " + path + suffix);
+    } catch (const std::exception& e) {
+      std::cerr << path << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
