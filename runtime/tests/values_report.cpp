@@ -1,12 +1,13 @@
 // What the value layer answers for every case of value_cases.hpp, one line a case: built
 // natively and as a WebAssembly module for node, whose reports must be equal (values_report.sh).
-// Usage: values_report FILE
+// Usage: values_report FILE [--full]: a hash of each 256 lines, or (--full) every line.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "forms/values/values.hpp"
@@ -56,36 +57,86 @@ std::string answer(const std::function<T()>& call) {
   }
 }
 
+// The report's lines, whole or as a hash of each block (FNV-1a): the whole report is some 50 MB.
+class Report {
+ public:
+  Report(std::ostream& out, bool full) : out_(out), full_(full) {}
+  ~Report() { end_block(); }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  void line(const std::string& text) {
+    if (full_) {
+      out_ << text << "\n";
+      return;
+    }
+    for (const char c : text + "\n")
+      hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    if (++lines_ % 256 == 0) end_block();
+  }
+
+ private:
+  void end_block() {
+    if (full_ || lines_ == reported_) return;
+    out_ << "lines " << reported_ + 1 << "-" << lines_ << " " << hash_ << "\n";
+    reported_ = lines_;
+    hash_ = 14695981039346656037ULL;
+  }
+
+  std::ostream& out_;
+  bool full_;
+  std::uint64_t hash_ = 14695981039346656037ULL;
+  std::uint64_t lines_ = 0;
+  std::uint64_t reported_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: values_report FILE\n";
+  const bool full = argc == 3 && std::string(argv[2]) == "--full";
+  if (argc != 2 && !full) {
+    std::cerr << "usage: values_report FILE [--full]\n";
     return 2;
   }
-  std::ofstream out(argv[1]);
-  for (const Text& text : forms::cases::number_texts()) {
-    out << "text " << (text.size() > 64 ? hex(text.substr(0, 64)) + "..." : hex(text))
-        << " leading=" << answer<double>([&] { return forms::leading_number(text); })
-        << " parse=" << answer<double>([&] { return forms::parse_number(text); })
-        << " int16=" << answer<int>([&] { return forms::parse_int16(text).value(); }) << "\n";
+  std::ofstream file(argv[1]);
+  {
+    Report report(file, full);
+    // One case a line: written to `line`, then handed to the report.
+    std::ostringstream line;
+    const auto out_line = [&] {
+      report.line(line.str());
+      line.str("");
+    };
+    for (const Text& text : forms::cases::number_texts()) {
+      line << "text " << (text.size() > 64 ? hex(text.substr(0, 64)) + "..." : hex(text))
+           << " leading=" << answer<double>([&] { return forms::leading_number(text); })
+           << " parse=" << answer<double>([&] { return forms::parse_number(text); })
+           << " int16=" << answer<int>([&] { return forms::parse_int16(text).value(); });
+      out_line();
+    }
+    for (const double number : forms::cases::numbers()) {
+      line << "number " << answer<double>([&] { return number; })
+           << " int16=" << answer<int>([&] { return forms::round_to_int16(number).value(); })
+           << " int32=" << answer<std::int32_t>([&] { return forms::round_to_int32(number); })
+           << " text=" << hex(forms::number_to_text(number));
+      out_line();
+    }
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+      const Text text(1, static_cast<char16_t>(unit));
+      line << "upper " << hex(text) << " " << hex(forms::to_upper(text));
+      out_line();
+    }
+    for (const std::string& bytes : forms::cases::utf8_inputs()) {
+      line << "from_utf8 " << hex(bytes) << " " << hex(forms::from_utf8(bytes));
+      out_line();
+    }
+    for (const Text& text : forms::cases::utf16_inputs()) {
+      line << "to_utf8 " << hex(text) << " " << hex(forms::to_utf8(text));
+      out_line();
+    }
   }
-  for (const double number : forms::cases::numbers()) {
-    out << "number " << answer<double>([&] { return number; })
-        << " int16=" << answer<int>([&] { return forms::round_to_int16(number).value(); })
-        << " int32=" << answer<std::int32_t>([&] { return forms::round_to_int32(number); })
-        << " text=" << hex(forms::number_to_text(number)) << "\n";
-  }
-  for (int unit = 0; unit <= 0xFFFF; ++unit) {
-    const Text text(1, static_cast<char16_t>(unit));
-    out << "upper " << hex(text) << " " << hex(forms::to_upper(text)) << "\n";
-  }
-  for (const std::string& bytes : forms::cases::utf8_inputs())
-    out << "from_utf8 " << hex(bytes) << " " << hex(forms::from_utf8(bytes)) << "\n";
-  for (const Text& text : forms::cases::utf16_inputs())
-    out << "to_utf8 " << hex(text) << " " << hex(forms::to_utf8(text)) << "\n";
-  out.close();
-  if (!out) {
+  file.close();
+  if (!file) {
     std::cerr << "values_report: cannot write " << argv[1] << "\n";
     return 1;
   }
