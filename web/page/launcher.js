@@ -1,6 +1,7 @@
 'use strict';
-// The list of programs keyed as the desktop launcher's list: one tab stop with the first
-// chosen at the start, the arrows, Home and End choose, Enter or Space opens the chosen one.
+// The list of programs keyed as the desktop launcher's list: one tab stop with the first (or the
+// program just left) chosen at the start, the arrows, Home and End choose, Enter or Space opens
+// the chosen one.
 (() => {
   const links = [...document.querySelectorAll('.programs a')];
   if (!links.length) return;
@@ -11,7 +12,23 @@
     mark(i);
     links[i].focus();
   }
-  choose(0);
+  // Back from a program, by its link or the browser's Back, the focus is on the program just
+  // left: its page says which in the tab's storage; where there is none (a file opened with no
+  // storage of its own), the link's fragment does.
+  function comingBack() {
+    let left = null;
+    try {
+      left = sessionStorage.getItem('launcher.left');
+    } catch {
+      // no storage here
+    }
+    const name = left || decodeURIComponent(location.hash.slice(1));
+    return Math.max(0, links.findIndex((link) => link.dataset.program === name));
+  }
+  choose(comingBack());
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) choose(comingBack());
+  });
   document.querySelector('.programs').addEventListener('keydown', (event) => {
     const i = links.indexOf(document.activeElement);
     if (i < 0 || event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;

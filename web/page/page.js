@@ -6,7 +6,6 @@
 // never as markup.
 (() => {
   const program = document.body.dataset.program;
-  const stage = document.getElementById('stage');
   const windowEl = document.getElementById('window');
   const titleEl = document.getElementById('title');
   const client = document.getElementById('client');
@@ -77,8 +76,10 @@
     return modelFocus ? controls.get(modelFocus) : null;
   }
 
-  function showFocus() {
-    if (boxes.length) return;
+  // Where the model has the focus, unless the user is in the page's bar: the window's focus moves
+  // under it, as in a pane of a desktop window that is not active, until F6 comes back (or force).
+  function showFocus(force) {
+    if (boxes.length || !force && bar.contains(document.activeElement)) return;
     // A composition in progress is not cut short: the focus follows the model at its commit.
     const active = document.activeElement && controls.get(document.activeElement.dataset?.control);
     if (active && active.composing) return;
@@ -351,13 +352,18 @@
   const views = {
     frame: {
       create() {
-        const el = document.createElement('div');
-        el.setAttribute('role', 'group');
-        return el;
+        return document.createElement('div');
       },
+      // A group named by its caption; one without a caption would be a group a reader names with
+      // nothing, and is none.
       caption(c, caption) {
-        if (caption) c.el.setAttribute('aria-label', caption);
-        else c.el.removeAttribute('aria-label');
+        if (caption) {
+          c.el.setAttribute('role', 'group');
+          c.el.setAttribute('aria-label', caption);
+        } else {
+          c.el.removeAttribute('role');
+          c.el.removeAttribute('aria-label');
+        }
       },
     },
     label: {
@@ -502,9 +508,10 @@
     for (const c of controls.values()) if (c.view.join) c.view.join(c);
     if (!statusEl.classList.contains('back')) statusEl.textContent = '';
     windowEl.dataset.ready = 'true';
-    fitToScreen();
+    legible(form);
     modelFocus = keptFocus !== undefined ? keptFocus : form.focus;
-    showFocus();
+    // A fresh window takes the focus ("Empezar de nuevo" is in the bar); a resumed one leaves it.
+    showFocus(!resumed);
   }
 
   // What every control does with the pointer: a click into one that takes the focus gives it
@@ -688,6 +695,12 @@
   }
 
   document.addEventListener('keydown', (event) => {
+    if (event.key === 'F6' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      // A message box is modal: the bar under it is out of reach, as on the desktop.
+      if (!boxes.length) otherPane();
+      return;
+    }
     if (ended || bar.contains(event.target)) return;
     // An input method's keys are its own until it commits.
     if (event.isComposing || event.keyCode === 229) return;
@@ -840,15 +853,48 @@
   }
   restartEl.addEventListener('click', () => conn.restart());
 
-  // On a narrow screen the window is scaled down to the width, never laid out again.
-  function fitToScreen() {
-    stage.style.transform = '';
-    const width = stage.offsetWidth;
-    const scale = Math.min(1, document.documentElement.clientWidth / width);
-    stage.style.transform = scale < 1 ? `scale(${scale})` : '';
-    stage.style.marginBottom = scale < 1 ? `${-(1 - scale) * stage.offsetHeight}px` : '';
+  // The window is never scaled down: on a narrow screen it scrolls sideways. Where a finger
+  // taps it (page.css), it is enlarged whole until its smallest text is 12 px and its smallest
+  // control 24 px.
+  function legible(form) {
+    let font = Infinity;
+    for (const data of form.controls) font = Math.min(font, data.font.size);
+    // Hidden controls too, at the size they will have when shown.
+    let target = Infinity;
+    for (const c of controls.values()) {
+      if (c.el.matches('button, input, textarea, select')) target = Math.min(target, c.data.width, c.data.height);
+    }
+    windowEl.style.setProperty('--legible', String(Math.max(1, 12 / font, 24 / target)));
   }
-  window.addEventListener('resize', fitToScreen);
+
+  // F6 and Shift+F6 go between the page's two panes, the bar and the window, as between the panes
+  // of a desktop window; each keeps where its focus was.
+  let barFocus = null;
+  bar.addEventListener('focusin', (event) => {
+    barFocus = event.target;
+  });
+  function otherPane() {
+    if (bar.contains(document.activeElement)) {
+      showFocus(true);
+    } else {
+      const first = bar.querySelector('a[href], button:not(:disabled)');
+      (barFocus && bar.contains(barFocus) ? barFocus : first).focus();
+    }
+  }
+  // Past the bar's last control, Tab goes on into the window, where the model has the focus.
+  bar.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) return;
+    const stops = bar.querySelectorAll('a[href], button:not(:disabled)');
+    if (event.target !== stops[stops.length - 1] || !focused()) return;
+    event.preventDefault();
+    showFocus(true);
+  });
+  // The launcher comes back with the focus on the program just left.
+  try {
+    sessionStorage.setItem('launcher.left', program);
+  } catch {
+    // No storage (a file opened where it has none): the link's fragment says it.
+  }
 
   conn = new Connection(program, {
     onMessage(message) {

@@ -1,0 +1,404 @@
+// What a screen reader and a phone make of the pages: the names in the accessibility tree (the
+// window, frames, message boxes, the bar), F6 between the bar and the window, the launcher's
+// focus on the program just left, and every page legible and tappable on a 360 px phone.
+// Usage: node page_access.mjs SERVER PROGRAMS_TSV FORMS_CONTROLS SHOTS_DIR [CASE...]
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { SKIP, eventually, launchChromium, startServerBehindRelay } from './harness.mjs';
+
+const [serverPath, programsTsv, formsControls, shots, ...only] = process.argv.slice(2);
+const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((line) => line.split('\t')[0]);
+
+// The desktop window's title, as the form table gives it.
+function desktopTitle(name) {
+  const rows = execFileSync(formsControls, [name], { encoding: 'utf8' }).split('\n').map((l) => l.split('\t'));
+  return rows.find((row) => row[0] === 'window')[1];
+}
+
+const PHONE = { viewport: { width: 360, height: 740 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// The accessibility tree as Chromium gives it to a screen reader: each node that is not ignored,
+// with its role, name, description and the roles and names of the nodes it is inside.
+async function axTree(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const out = [];
+  for (const n of nodes) {
+    if (n.ignored) continue;
+    const inside = [];
+    for (let up = byId.get(n.parentId); up; up = byId.get(up.parentId)) {
+      if (!up.ignored) inside.push(`${up.role?.value} ${up.name?.value ?? ''}`.trim());
+    }
+    out.push({ role: n.role?.value, name: n.name?.value ?? '', description: n.description?.value ?? '', inside });
+  }
+  return out;
+}
+const withRole = (tree, role) => tree.filter((n) => n.role === role);
+
+const ready = (page) => page.waitForSelector('#window[data-ready]');
+const focused = (page) => page.evaluate(() => {
+  const el = document.activeElement;
+  return el?.dataset.control ?? (el?.closest('#bar') ? `bar:${el.textContent}` : el?.tagName ?? null);
+});
+async function expectFocus(page, expected) {
+  await eventually(async () => assert.equal(await focused(page), expected));
+}
+
+// The smallest text and the smallest control on the page as drawn, in CSS px: each text's font
+// size through every zoom and scale it is drawn at; each control's box as the finger meets it.
+// Texts hidden for the eye alone (a screen reader's hints) are not read by it.
+function measure() {
+  const scaleY = (el) => {
+    let s = el.currentCSSZoom ?? 1;
+    for (let a = el; a; a = a.parentElement) {
+      const t = getComputedStyle(a).transform;
+      if (t && t !== 'none') {
+        const m = new DOMMatrix(t);
+        s *= Math.hypot(m.m21, m.m22);
+      }
+    }
+    return s;
+  };
+  const shown = (el) => el.checkVisibility({ visibilityProperty: true }) &&
+    !el.closest('.live') && el.getBoundingClientRect().width > 1;
+  let text = { size: Infinity, what: null };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const el = node.parentElement;
+    if (!node.data.trim() || !el || !shown(el)) continue;
+    const size = parseFloat(getComputedStyle(el).fontSize) * scaleY(el);
+    if (size < text.size) text = { size, what: node.data.trim().slice(0, 30) };
+  }
+  let target = { size: Infinity, what: null };
+  for (const el of document.querySelectorAll('a[href], button, input, textarea, select')) {
+    if (!shown(el)) continue;
+    const r = el.getBoundingClientRect();
+    const size = Math.min(r.width, r.height);
+    if (size < target.size) target = { size, what: el.dataset.control ?? el.textContent.trim() };
+  }
+  const win = document.getElementById('window')?.getBoundingClientRect();
+  const restart = document.getElementById('restart')?.getBoundingClientRect();
+  return { text, target, window: win && { left: win.left, right: win.right }, restart: restart?.right,
+    width: document.documentElement.clientWidth, scrollWidth: document.documentElement.scrollWidth,
+    scale: visualViewport.scale };
+}
+
+// A finger's tap on a control: the page swiped sideways until the control is on the screen, then
+// touched at its middle. (Playwright's own tap misses where the phone shows part of the page.)
+async function tap(page, selector) {
+  const where = () => page.locator(selector).evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.x + r.width / 2 - visualViewport.offsetLeft, y: r.y + r.height / 2 - visualViewport.offsetTop,
+      width: visualViewport.width, height: visualViewport.height };
+  });
+  let at = await where();
+  if (at.x < 8 || at.x > at.width - 8) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.synthesizeScrollGesture', { x: at.width / 2, y: at.height - 20,
+      xDistance: at.width / 2 - at.x, yDistance: 0, speed: 4000 });
+    await cdp.detach();
+    at = await where();
+  }
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+function legible(where, m) {
+  assert.ok(m.text.size >= 12 - 1e-6, `${where}: el texto más pequeño, «${m.text.what}», mide ${m.text.size} px`);
+  assert.ok(m.target.size >= 24 - 1e-6, `${where}: el control más pequeño, «${m.target.what}», mide ${m.target.size} px`);
+}
+
+const HINT = /F6 y Mayúsculas\+F6/;
+
+const cases = [
+  ['la ventana, la barra y los cuadros, por sus nombres', async ({ browser, url }) => {
+    for (const name of programs) {
+      const page = await browser.newPage();
+      await page.goto(url + name);
+      await ready(page);
+      const tree = await axTree(page);
+      // The window: a region named by its caption as the desktop's title gives it, with the
+      // window's controls inside; the bar: a navigation landmark with the bar's controls.
+      const title = desktopTitle(name);
+      const regions = withRole(tree, 'region');
+      assert.deepEqual(regions.map((n) => n.name), [title], name);
+      assert.match(regions[0].description, HINT, name);
+      const nav = withRole(tree, 'navigation');
+      assert.deepEqual(nav.map((n) => n.name), ['Barra de la página'], name);
+      assert.match(nav[0].description, HINT, name);
+      const controls = tree.filter((n) => ['textbox', 'button', 'link'].includes(n.role));
+      for (const n of controls) {
+        const pane = ['Lista de ejercicios', 'Empezar de nuevo'].includes(n.name)
+          ? 'navigation Barra de la página' : `region ${title}`;
+        assert.ok(n.inside.includes(pane), `${name}: ${n.role} «${n.name}» dentro de ${n.inside.join(' < ')}`);
+      }
+      assert.ok(controls.length > 2, name);
+      // A frame without a caption is no group: a reader would name it with nothing.
+      assert.deepEqual(withRole(tree, 'group').filter((n) => !n.name).map((n) => n.inside[0]), [], name);
+      await page.close();
+    }
+  }],
+
+  ['un marco con título es un grupo con ese nombre (uno, con el título puesto en el camino)', async ({ browser, url }) => {
+    // No program of ours gives a frame a caption: the form is rewritten on its way to the page,
+    // and a later update takes it away again.
+    const page = await browser.newPage();
+    let frame = null;
+    let toPage = null;
+    await page.routeWebSocket(/\/ws\//, (ws) => {
+      toPage = ws;
+      const session = ws.connectToServer();
+      session.onMessage((text) => {
+        const message = JSON.parse(text);
+        if (message.type === 'form') {
+          const first = message.controls.find((c) => c.kind === 'frame');
+          first.caption = 'DATOS';
+          frame = first.name;
+        }
+        ws.send(JSON.stringify(message));
+      });
+      ws.onMessage((text) => session.send(text));
+    });
+    await page.goto(url + 'uno');
+    await ready(page);
+    const groups = withRole(await axTree(page), 'group');
+    assert.deepEqual(groups.map((n) => n.name), ['DATOS']);
+    const inside = (await axTree(page)).filter((n) => n.inside.includes('group DATOS')).map((n) => n.role);
+    assert.ok(inside.includes('textbox'), `inside the frame: ${inside}`);
+    // Its caption set to nothing, as a program could: no group left.
+    toPage.send(JSON.stringify({ type: 'update', ack: 0, changes: [{ op: 'caption', control: frame, value: '' }] }));
+    await eventually(async () => assert.deepEqual(withRole(await axTree(page), 'group'), []));
+    await page.close();
+  }],
+
+  ['los cuadros de mensaje se llaman como en el escritorio', async ({ browser, url }) => {
+    // The desktop's box takes the program's name as its title, and a reader reads it by that.
+    for (const [name, typed, message] of [
+      ['dos', '16384', 'Error 6 en tiempo de ejecución:\nDesbordamiento'],
+      ['ocho', '97', 'si es primo'],
+    ]) {
+      const page = await browser.newPage();
+      await page.goto(url + name);
+      await ready(page);
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await eventually(async () => assert.equal(await page.locator('dialog[data-message-box]').count(), 1));
+      const boxes = withRole(await axTree(page), 'alertdialog');
+      // The message read as one run of text, its line break a space.
+      assert.deepEqual(boxes.map((n) => [n.name, n.description]), [[name, message.replace('\n', ' ')]]);
+      // F6 does not leave a modal box for the bar, as on the desktop.
+      await page.keyboard.press('F6');
+      await page.keyboard.press('Shift+F6');
+      assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Aceptar');
+      await page.close();
+    }
+  }],
+
+  ['F6 y Mayúsculas+F6 entre la barra y la ventana; Tab sigue al modelo en la ventana', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'dos');
+    await ready(page);
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('7');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdGenerar');
+    // Into the bar at its first control, on through it by Tab, and from its last on into the
+    // window where the model has the focus (not the first control of the page's order).
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'bar:Lista de ejercicios');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'bar:Empezar de nuevo');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdGenerar');
+    // Each pane keeps where its focus was; Shift+F6 goes back as F6 does, there being two.
+    await page.keyboard.press('Shift+F6');
+    await expectFocus(page, 'bar:Empezar de nuevo');
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'cmdGenerar');
+    // In the window Tab keeps the model's order and never reaches the bar.
+    const seen = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      await eventually(async () => assert.notEqual(await focused(page), seen.at(-1) ?? 'cmdGenerar'));
+      seen.push(await focused(page));
+    }
+    assert.deepEqual(seen, ['txtNumero', 'cmdGenerar', 'txtNumero', 'cmdGenerar']);
+    // "Empezar de nuevo" from the keyboard, the table made: the fresh window takes the focus.
+    await page.keyboard.press('Space');
+    await expectFocus(page, 'cmdRegenerar');
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'bar:Empezar de nuevo');
+    await page.keyboard.press('Enter');
+    await eventually(async () => assert.equal(await page.locator('[data-control="Label17(0)"]').textContent(), ''));
+    await expectFocus(page, 'txtNumero');
+    await page.close();
+  }],
+
+  ['un cuadro que se abre con el alumno en la barra le devuelve a la barra (seis)', async ({ browser, url }) => {
+    // seis's timer opens its box at the limit while the pupil is in the bar: the box takes the
+    // focus, and once closed the focus is where the pupil was, not pulled into the window.
+    const page = await browser.newPage();
+    await page.goto(url + 'seis');
+    await ready(page);
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('1');
+    await page.keyboard.press('Tab');
+    await expectFocus(page, 'cmdMostrar');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'bar:Lista de ejercicios');
+    await eventually(async () => assert.equal(await page.locator('dialog[data-message-box]').count(), 1), 5000);
+    await expectFocus(page, 'BUTTON');
+    await page.keyboard.press('Enter');
+    await expectFocus(page, 'bar:Lista de ejercicios');
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'cmdMostrar');
+    await page.close();
+  }],
+
+  ['de vuelta al lanzador, el foco en el programa que se dejó', async ({ browser, url }) => {
+    const chosen = (page) => page.evaluate(() => document.activeElement?.dataset.program ?? null);
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await eventually(async () => assert.equal(await chosen(page), programs[0]));
+    // Open the third, come back by the bar's link from the keyboard.
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await ready(page);
+    await page.keyboard.press('F6');
+    await expectFocus(page, 'bar:Lista de ejercicios');
+    await page.keyboard.press('Enter');
+    await eventually(async () => assert.equal(await chosen(page), programs[2]));
+    assert.deepEqual(await page.$$eval('a[data-program][tabindex="0"]', (a) => a.map((l) => l.dataset.program)), [programs[2]]);
+    // The next one, and back with the browser's Back.
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await ready(page);
+    await page.goBack();
+    await eventually(async () => assert.equal(await chosen(page), programs[3]));
+    // A program opened by its address in a tab of its own, then its link.
+    await page.goto(url + programs[5]);
+    await ready(page);
+    await page.getByRole('link', { name: 'Lista de ejercicios' }).click();
+    await eventually(async () => assert.equal(await chosen(page), programs[5]));
+    await context.close();
+    // Where the tab keeps nothing, the link's fragment says it.
+    const fresh = await browser.newPage();
+    await fresh.goto(`${url}#${programs[6]}`);
+    await eventually(async () => assert.equal(await chosen(fresh), programs[6]));
+    await fresh.close();
+  }],
+
+  ['en un teléfono de 360 px: ningún texto bajo 12 px ni control bajo 24 × 24, y de lado', async ({ browser, url }) => {
+    mkdirSync(shots, { recursive: true });
+    for (const name of ['', ...programs]) {
+      const where = name || 'el lanzador';
+      const context = await browser.newContext(PHONE);
+      const page = await context.newPage();
+      await page.goto(url + name);
+      if (name) await ready(page);
+      await page.evaluate(() => document.fonts.ready);
+      const m = await page.evaluate(measure);
+      console.log(`      ${where}: texto ${m.text.size.toFixed(1)} px («${m.text.what}»), ` +
+        `control ${m.target.size.toFixed(1)} px («${m.target.what}»)`);
+      legible(where, m);
+      assert.equal(m.scale, 1, `${where}: the page is shown at its own scale`);
+      if (name) {
+        // Where the window is wider than the phone, the page scrolls sideways to its edge, and
+        // the bar's last control stays on the screen.
+        assert.ok(m.restart <= m.width, `${where}: «Empezar de nuevo» ends at ${m.restart}`);
+        if (m.window.right > m.width) {
+          const cdp = await context.newCDPSession(page);
+          await cdp.send('Input.synthesizeScrollGesture', { x: 300, y: 400, xDistance: -2000, yDistance: 0, speed: 4000 });
+          const seen = await page.evaluate(() => visualViewport.pageLeft + visualViewport.width);
+          assert.ok(seen >= m.window.right, `${where}: the screen shows up to ${seen}, the window ends at ${m.window.right}`);
+          await cdp.detach();
+        }
+      }
+      await page.screenshot({ path: join(shots, `${name || 'lanzador'}.png`), fullPage: true });
+      // Pinch zoom is never blocked: two fingers spread, and the page is drawn larger.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Input.synthesizePinchGesture', { x: 180, y: 300, scaleFactor: 2 });
+      await eventually(async () => assert.ok(await page.evaluate(() => visualViewport.scale) > 1.5, where));
+      await context.close();
+    }
+  }],
+
+  ['en el teléfono, con el dedo: siete, y el cuadro de ocho', async ({ browser, url }) => {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    await page.goto(url + 'siete');
+    await ready(page);
+    for (const [box, text] of [['txtUno', 'sol'], ['txtDos', 'mar'], ['txtTres', 'pez']]) {
+      await tap(page, `[data-control="${box}"]`);
+      await expectFocus(page, box);
+      await page.keyboard.type(text);
+    }
+    await tap(page, '[data-control="Command1"]');
+    await eventually(async () => assert.notEqual(await page.locator('[data-control="lblTexto1"]').textContent(), ''));
+    legible('siete en marcha', await page.evaluate(measure));
+    await page.screenshot({ path: join(shots, 'siete-en-marcha.png'), fullPage: true });
+    await context.close();
+
+    const ocho = await (await browser.newContext(PHONE)).newPage();
+    await ocho.goto(url + 'ocho');
+    await ready(ocho);
+    await tap(ocho, '[data-control="txtNumero"]');
+    await expectFocus(ocho, 'txtNumero');
+    await ocho.keyboard.type('97');
+    await tap(ocho, '[data-control="Command1"]');
+    await eventually(async () => assert.equal(await ocho.locator('dialog[data-message-box]').count(), 1));
+    legible('el cuadro de ocho', await ocho.evaluate(measure));
+    await ocho.screenshot({ path: join(shots, 'ocho-cuadro.png') });
+    await tap(ocho, 'dialog[data-message-box] button');
+    await eventually(async () => assert.equal(await ocho.locator('dialog[data-message-box]').count(), 0));
+    await ocho.context().close();
+  }],
+
+  ['en una ventana estrecha con ratón, la ventana a su tamaño y de lado (ocho)', async ({ browser, url }) => {
+    // Never scaled down: at the desktop's size, and the page scrolls to it.
+    const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+    await page.goto(url + 'ocho');
+    await ready(page);
+    const sizes = await page.evaluate(() => {
+      const client = document.getElementById('client');
+      return { drawn: client.getBoundingClientRect().width, table: parseFloat(client.style.width),
+        scrollWidth: document.documentElement.scrollWidth };
+    });
+    assert.equal(sizes.drawn, sizes.table);
+    assert.ok(sizes.scrollWidth > 360 && sizes.scrollWidth >= sizes.table, JSON.stringify(sizes));
+    await page.close();
+  }],
+];
+
+const { browser, why } = await launchChromium();
+if (!browser) {
+  console.log(`OMITIDA: ${why}`);
+  process.exit(SKIP);
+}
+const server = await startServerBehindRelay(serverPath);
+let failed = 0;
+for (const [name, run] of cases) {
+  if (only.length && !only.some((o) => name.includes(o))) continue;
+  const started = Date.now();
+  try {
+    await run({ browser, url: server.url });
+    console.log(`ok    ${name} (${Date.now() - started} ms)`);
+  } catch (error) {
+    failed++;
+    console.log(`FALLA ${name}\n${error.stack}`);
+  }
+}
+await browser.close();
+await server.stop();
+if (failed) {
+  console.log(`--- registro del servidor ---\n${server.log.join('\n')}`);
+  process.exit(1);
+}
