@@ -87,8 +87,8 @@ class InPage {
       : program_(programs, {.send = [this](const Json& m) { page.take(m); },
                             .next = [this] { return next(); }}) {}
 
-  bool start(const std::string& name, const std::string& journal = "") {
-    return program_.start(name, journal, kStart);
+  bool start(const std::string& name, const std::string& journal = "", std::int64_t ms = 0) {
+    return program_.start(name, journal, kStart + ms);
   }
   void at(std::int64_t ms, Json message) { program_.deliver(std::move(message), kStart + ms); }
   void time(std::int64_t ms) { at(ms, {{"type", "time"}, {"now", kStart + ms}}); }
@@ -119,6 +119,16 @@ class InPage {
   std::deque<Incoming> script_;
   WebProgram program_;
 };
+
+// The journal the page held when the first message box opened.
+std::string journal_at_box(const Page& page) {
+  std::string journal;
+  for (const Json& m : page.sent) {
+    if (m["type"] == "box") break;
+    if (m["type"] == "journal") journal = m["data"];
+  }
+  return journal;
+}
 
 bool built(const char* name) {
   return programs::find(name) != nullptr;
@@ -304,12 +314,7 @@ TEST(WebProgram, AJournalReplaysAnOpenBox) {
   live.type(100, "txtNumero", "7");
   live.then_close(5000, 1);
   live.press(200, "Command1");
-  // The journal the page held while the box was open.
-  std::string journal;
-  for (const Json& m : live.page.sent) {
-    if (m["type"] == "box") break;
-    if (m["type"] == "journal") journal = m["data"];
-  }
+  const std::string journal = journal_at_box(live.page);
   InPage reloaded;
   reloaded.then_close(300, 1);
   EXPECT_TRUE(reloaded.start("ocho", journal));
@@ -324,6 +329,30 @@ TEST(WebProgram, AJournalReplaysAnOpenBox) {
   EXPECT_EQ(reloaded.page.sent[1]["message"], "si es primo");
   EXPECT_EQ(reloaded.page.form, live.page.form);
   EXPECT_EQ(reloaded.page.text("txtNumero"), "");
+}
+
+// A reload after the box that a tick opened: the replay goes on to the time of the reload, and
+// the page is shown the box with the window, as they stand then.
+TEST(WebProgram, AJournalReplaysToTheTimeOfTheReload) {
+  NEEDS("seis");
+  InPage live;
+  live.start("seis");
+  live.type(100, "txtNumero", "3");
+  live.press(200, "cmdMostrar");
+  live.then_time(5000);
+  live.then_close(9000, 1);
+  live.time(3200);  // the third tick opens the box
+  const std::string journal = journal_at_box(live.page);
+  InPage reloaded;
+  reloaded.then_close(9000, 1);
+  EXPECT_TRUE(reloaded.start("seis", journal, 4000));
+  ASSERT_GE(reloaded.page.sent.size(), 2u);
+  EXPECT_EQ(reloaded.page.sent[0]["type"], "form");
+  EXPECT_EQ(reloaded.page.sent[1]["message"], "SE LLEGO AL LIMITE");
+  EXPECT_EQ(reloaded.page.caption("lblResultado"), "6");
+  EXPECT_TRUE(reloaded.script_done());
+  EXPECT_EQ(reloaded.page.form, live.page.form);
+  EXPECT_EQ(reloaded.page.wake_at(), std::nullopt);
 }
 
 // A journal that does not read, is another program's or another build's, or does not replay

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "forms/model/form.hpp"
@@ -116,7 +116,7 @@ bool WebProgram::start(std::string_view program, std::string_view journal, std::
   }
   if (!journal.empty()) {
     try {
-      if (replay(*entry, journal)) return true;
+      if (replay(*entry, journal, now)) return true;
     } catch (const std::exception&) {
       // Past the replay the page has been shown the window: what fails then is the page's.
       if (!replaying_) throw;
@@ -128,7 +128,7 @@ bool WebProgram::start(std::string_view program, std::string_view journal, std::
   return false;
 }
 
-bool WebProgram::replay(const ProgramEntry& entry, std::string_view journal) {
+bool WebProgram::replay(const ProgramEntry& entry, std::string_view journal, std::int64_t now) {
   const Json read = Json::parse(journal.begin(), journal.end(), nullptr, false);
   if (!read.is_object() || read.value("v", Json()) != kJournalVersion ||
       read.value("program", Json()) != entry.name) {
@@ -152,6 +152,9 @@ bool WebProgram::replay(const ProgramEntry& entry, std::string_view journal) {
     if (static_cast<double>(at) > kMaxTime) return false;
     queue_.push_back({{action[1], at}, next_id_++});
   }
+  // And on to now, so that the page is shown what a tick since the last action opened too.
+  queue_.push_back(
+      {{{{"type", "time"}, {"now", std::max(at, now)}}, std::max(at, now)}, next_id_++});
   run();
   if (replaying_) replayed();
   return true;

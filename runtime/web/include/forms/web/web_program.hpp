@@ -41,9 +41,9 @@ class WebProgram {
   WebProgram(const WebProgram&) = delete;
   WebProgram& operator=(const WebProgram&) = delete;
 
-  // Opens program at now; given a journal this build wrote for it, replays it and shows the
-  // window it leaves, with its open message boxes. A journal that does not read or does not
-  // replay is set aside and the program starts afresh. Whether a journal was replayed. Throws
+  // Opens program at now; given a journal this build wrote for it, replays it up to now and
+  // shows the window it leaves, with its open message boxes. A journal that does not read or does
+  // not replay is set aside and the program starts afresh. Whether a journal was replayed. Throws
   // ProtocolError for a program the registry does not hold.
   bool start(std::string_view program, std::string_view journal, std::int64_t now);
   // One message of the page: an action, or {type: "time", now}. Throws ProtocolError for what
@@ -59,7 +59,7 @@ class WebProgram {
 
   void open(const ProgramEntry& entry, std::int64_t now);
   void close();
-  bool replay(const ProgramEntry& entry, std::string_view journal);
+  bool replay(const ProgramEntry& entry, std::string_view journal, std::int64_t now);
   void replayed();
   void enqueue(Incoming in);
   void run();
