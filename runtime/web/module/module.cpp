@@ -64,14 +64,11 @@ bool guarded(F&& f) {
 
 extern "C" {
 
+// The page's one program: it lives as long as the module, which the page drops as a whole.
 EMSCRIPTEN_KEEPALIVE WebProgram* forms_create() {
   return std::make_unique<WebProgram>(programs::all(),
                                       WebProgram::Page{.send = send_text, .next = next_message})
       .release();
-}
-
-EMSCRIPTEN_KEEPALIVE void forms_destroy(WebProgram* program) {
-  std::unique_ptr<WebProgram>{program};
 }
 
 // 1: the journal was replayed; 0: a fresh start; -1: the program ended at once.
