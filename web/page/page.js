@@ -78,14 +78,15 @@
 
   // Where the model has the focus, unless the user is in the page's bar: the window's focus moves
   // under it, as in a pane of a desktop window that is not active, until F6 comes back (or force).
-  function showFocus(force) {
+  // Scrolled into sight where the window is wider than the screen, unless still.
+  function showFocus(force, still) {
     if (boxes.length || !force && bar.contains(document.activeElement)) return;
     // A composition in progress is not cut short: the focus follows the model at its commit.
     const active = document.activeElement && controls.get(document.activeElement.dataset?.control);
     if (active && active.composing) return;
     const c = focused();
     if (c) {
-      if (document.activeElement !== c.el) c.el.focus({ preventScroll: true });
+      if (document.activeElement !== c.el) c.el.focus({ preventScroll: !!still });
     } else if (document.activeElement && client.contains(document.activeElement)) {
       document.activeElement.blur();
     }
@@ -511,7 +512,8 @@
     legible(form);
     modelFocus = keptFocus !== undefined ? keptFocus : form.focus;
     // A fresh window takes the focus ("Empezar de nuevo" is in the bar); a resumed one leaves it.
-    showFocus(!resumed);
+    // Either opens at its start, as a window does, wherever its focus is.
+    showFocus(!resumed, true);
   }
 
   // What every control does with the pointer: a click into one that takes the focus gives it

@@ -80,30 +80,20 @@ function measure() {
     const size = Math.min(r.width, r.height);
     if (size < target.size) target = { size, what: el.dataset.control ?? el.textContent.trim() };
   }
-  const win = document.getElementById('window')?.getBoundingClientRect();
-  const restart = document.getElementById('restart')?.getBoundingClientRect();
-  return { text, target, window: win && { left: win.left, right: win.right }, restart: restart?.right,
-    width: document.documentElement.clientWidth, scrollWidth: document.documentElement.scrollWidth,
+  const win = document.getElementById('window');
+  const box = win?.getBoundingClientRect();
+  return { text, target, window: win && { left: box.left, right: box.right, inside: win.scrollWidth, shows: win.clientWidth },
+    width: innerWidth, screen: visualViewport.width, scrollWidth: document.documentElement.scrollWidth,
     scale: visualViewport.scale };
 }
 
-// A finger's tap on a control: the page swiped sideways until the control is on the screen, then
-// touched at its middle. (Playwright's own tap misses where the phone shows part of the page.)
-async function tap(page, selector) {
-  const where = () => page.locator(selector).evaluate((el) => {
-    const r = el.getBoundingClientRect();
-    return { x: r.x + r.width / 2 - visualViewport.offsetLeft, y: r.y + r.height / 2 - visualViewport.offsetTop,
-      width: visualViewport.width, height: visualViewport.height };
-  });
-  let at = await where();
-  if (at.x < 8 || at.x > at.width - 8) {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Input.synthesizeScrollGesture', { x: at.width / 2, y: at.height - 20,
-      xDistance: at.width / 2 - at.x, yDistance: 0, speed: 4000 });
-    await cdp.detach();
-    at = await where();
-  }
-  await page.touchscreen.tap(at.x, at.y);
+// A finger swiping the window sideways, over its caption, as far as it goes.
+async function swipe(page, distance) {
+  const title = await page.locator('#title').boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.synthesizeScrollGesture', { x: title.x + title.width / 2, y: title.y + title.height / 2,
+    xDistance: distance, yDistance: 0, speed: 4000 });
+  await cdp.detach();
 }
 
 function legible(where, m) {
@@ -309,17 +299,18 @@ const cases = [
       console.log(`      ${where}: texto ${m.text.size.toFixed(1)} px («${m.text.what}»), ` +
         `control ${m.target.size.toFixed(1)} px («${m.target.what}»)`);
       legible(where, m);
-      assert.equal(m.scale, 1, `${where}: the page is shown at its own scale`);
+      // The page is laid out at the screen's width and shown at its own scale: never wider
+      // than the phone, which would lay it out wider and open a box off the middle of the screen.
+      assert.deepEqual([m.width, m.screen, m.scale, m.scrollWidth], [360, 360, 1, 360], where);
       if (name) {
-        // Where the window is wider than the phone, the page scrolls sideways to its edge, and
-        // the bar's last control stays on the screen.
-        assert.ok(m.restart <= m.width, `${where}: «Empezar de nuevo» ends at ${m.restart}`);
-        if (m.window.right > m.width) {
-          const cdp = await context.newCDPSession(page);
-          await cdp.send('Input.synthesizeScrollGesture', { x: 300, y: 400, xDistance: -2000, yDistance: 0, speed: 4000 });
-          const seen = await page.evaluate(() => visualViewport.pageLeft + visualViewport.width);
-          assert.ok(seen >= m.window.right, `${where}: the screen shows up to ${seen}, the window ends at ${m.window.right}`);
-          await cdp.detach();
+        // The window on the screen; where its inside is wider, a swipe reaches its right edge.
+        assert.ok(m.window.left >= 0 && m.window.right <= 360, `${where}: ${JSON.stringify(m.window)}`);
+        if (m.window.inside > m.window.shows) {
+          await swipe(page, -2000);
+          const edges = await page.evaluate(() => [document.getElementById('client').getBoundingClientRect().right,
+            document.getElementById('window').getBoundingClientRect().right]);
+          assert.ok(edges[0] <= edges[1], `${where}: the window's inside ends at ${edges[0]}, past ${edges[1]}`);
+          await swipe(page, 2000);
         }
       }
       await page.screenshot({ path: join(shots, `${name || 'lanzador'}.png`), fullPage: true });
@@ -337,11 +328,11 @@ const cases = [
     await page.goto(url + 'siete');
     await ready(page);
     for (const [box, text] of [['txtUno', 'sol'], ['txtDos', 'mar'], ['txtTres', 'pez']]) {
-      await tap(page, `[data-control="${box}"]`);
+      await page.locator(`[data-control="${box}"]`).tap();
       await expectFocus(page, box);
       await page.keyboard.type(text);
     }
-    await tap(page, '[data-control="Command1"]');
+    await page.locator('[data-control="Command1"]').tap();
     await eventually(async () => assert.notEqual(await page.locator('[data-control="lblTexto1"]').textContent(), ''));
     legible('siete en marcha', await page.evaluate(measure));
     await page.screenshot({ path: join(shots, 'siete-en-marcha.png'), fullPage: true });
@@ -350,30 +341,50 @@ const cases = [
     const ocho = await (await browser.newContext(PHONE)).newPage();
     await ocho.goto(url + 'ocho');
     await ready(ocho);
-    await tap(ocho, '[data-control="txtNumero"]');
+    await ocho.locator('[data-control="txtNumero"]').tap();
     await expectFocus(ocho, 'txtNumero');
     await ocho.keyboard.type('97');
-    await tap(ocho, '[data-control="Command1"]');
+    await ocho.locator('[data-control="Command1"]').tap();
     await eventually(async () => assert.equal(await ocho.locator('dialog[data-message-box]').count(), 1));
     legible('el cuadro de ocho', await ocho.evaluate(measure));
+    // The box in the middle of what the phone shows, whole.
+    const shown = await ocho.locator('dialog[data-message-box]').evaluate((d) => {
+      const r = d.getBoundingClientRect();
+      return r.left >= 0 && r.top >= 0 && r.right <= visualViewport.width && r.bottom <= visualViewport.height;
+    });
+    assert.ok(shown, 'the box is on the screen');
     await ocho.screenshot({ path: join(shots, 'ocho-cuadro.png') });
-    await tap(ocho, 'dialog[data-message-box] button');
+    await ocho.locator('dialog[data-message-box] button').tap();
     await eventually(async () => assert.equal(await ocho.locator('dialog[data-message-box]').count(), 0));
     await ocho.context().close();
   }],
 
-  ['en una ventana estrecha con ratón, la ventana a su tamaño y de lado (ocho)', async ({ browser, url }) => {
-    // Never scaled down: at the desktop's size, and the page scrolls to it.
+  ['en una ventana estrecha con teclado, la ventana a su tamaño, de lado, y el foco a la vista (ocho)', async ({ browser, url }) => {
+    // Never scaled down: at the desktop's size, opening at its start and scrolling inside its
+    // frame; the focus the model moves is brought into sight (txtNumero, hidden at the start,
+    // comes back into sight by Tab).
     const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
     await page.goto(url + 'ocho');
     await ready(page);
     const sizes = await page.evaluate(() => {
       const client = document.getElementById('client');
+      const win = document.getElementById('window');
       return { drawn: client.getBoundingClientRect().width, table: parseFloat(client.style.width),
-        scrollWidth: document.documentElement.scrollWidth };
+        scrolled: win.scrollLeft, inside: win.scrollWidth, shows: win.clientWidth };
     });
     assert.equal(sizes.drawn, sizes.table);
-    assert.ok(sizes.scrollWidth > 360 && sizes.scrollWidth >= sizes.table, JSON.stringify(sizes));
+    assert.equal(sizes.scrolled, 0);
+    assert.ok(sizes.inside > sizes.shows, JSON.stringify(sizes));
+    const inSight = () => page.evaluate(() => {
+      const r = document.activeElement.getBoundingClientRect();
+      const w = document.getElementById('window').getBoundingClientRect();
+      return r.right > w.left && r.left < w.right; // not hidden whole, as WCAG's focus not obscured
+    });
+    for (const next of ['Command1', 'txtNumero']) {
+      await page.keyboard.press('Tab');
+      await expectFocus(page, next);
+      assert.ok(await inSight(), next);
+    }
     await page.close();
   }],
 ];
