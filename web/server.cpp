@@ -37,7 +37,7 @@ constexpr quint16 kInternal = 1011;
 // The field that names a message's type, on both sides of the server.
 constexpr char kType[] = "type";
 // Actions a page may send; the session checks the rest of each message.
-const QSet<QString> kActions = {"edit", "undo", "drop", "press", "focus", "tab", "close"};
+const QSet<QString> kActions = {"edit", "undo", "caret", "drop", "press", "focus", "tab", "close"};
 // What a session may write; anything else ends it.
 const QSet<QString> kSessionMessages = {"form", "update", "box", "end", "resumed"};
 // How long a session may take to answer its opening or a resume.

@@ -76,6 +76,13 @@ std::optional<std::size_t> caret_field(const Json& message, const Text& text) {
   return static_cast<std::size_t>(*at);
 }
 
+// A place in the text the page shows, in UTF-16 units, as far as it goes.
+std::size_t position_field(const Json& message, const char* field) {
+  const std::optional<double> at = whole_number(field_of(message, field), kMaxSeq);
+  if (!at) throw ProtocolError("falta dónde está el cursor");
+  return static_cast<std::size_t>(*at);
+}
+
 }  // namespace
 
 WebHost::WebHost(Owner owner) : owner_(std::move(owner)) {}
@@ -226,15 +233,8 @@ void WebHost::changed(const Control& control, Property property) {
       std::find(said_.begin(), said_.end(), &control) == said_.end()) {
     said_.push_back(&control);
   }
-  if (property == Property::Text) {
-    // The user's own edit is answered when it has ended; a program's set starts the text box's
-    // history afresh, as it does on the desktop.
-    if (&control == editing_) return;
-    for (auto& [text_box, history] : histories_) {
-      if (text_box == &control) history = {};
-    }
-    if (typing_ == &control) typing_ = nullptr;
-  }
+  // The user's own edit is answered when it has ended.
+  if (property == Property::Text && &control == editing_) return;
   Json ops = Json::array();
   kinds_.of(control).changed(control, property, ops);
   for (Json& op : ops)
@@ -369,8 +369,6 @@ void WebHost::receive(const Json& message, std::int64_t now) {
 
 void WebHost::take(const Json& message) {
   const std::string type = message.value("type", std::string());
-  const TextBox* was_typing = typing_;
-  typing_ = nullptr;
   if (type == "edit") {
     TextBox& text_box = text_box_named(message);
     const char* missing = "una edición necesita un texto y su origen";
@@ -378,12 +376,18 @@ void WebHost::take(const Json& message) {
     const EditOrigin origin = origin_named(string_field(message, "origin", missing));
     const Json* shown = field_of(message, "shown");
     if (shown != nullptr && !shown->is_boolean()) throw ProtocolError("una edición mostrada o no");
-    typing_ = was_typing;
     edit(text_box, {text, origin, caret_field(message, text)},
          shown == nullptr || shown->get<bool>());
   } else if (type == "undo") {
     const bool redo = bool_field(message, "redo", "falta si se deshace o se rehace");
     undo(text_box_named(message), redo);
+  } else if (type == "caret") {
+    // Where the user put the caret or the selection: the model decides whether it ends a step.
+    // A place past the text is one the page saw before a program's set reached it.
+    TextBox& text_box = text_box_named(message);
+    const Text& stands = text_box.text();
+    form_->user_caret(text_box, lines::text_position(stands, position_field(message, "from")),
+                      lines::text_position(stands, position_field(message, "to")));
   } else if (type == "drop") {
     drop(message);
   } else if (type == "press") {
@@ -406,11 +410,10 @@ void WebHost::take(const Json& message) {
   }
 }
 
-EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown, bool record) {
-  const std::string name = text_box.full_name();
-  if (shown) shown_[{name, "text"}] = text_json(proposal.text);
-  const Text before = text_box.text();
-  EditResult result{.text = before, .caret = before.size()};
+EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown) {
+  if (shown) shown_[{text_box.full_name(), "text"}] = text_json(proposal.text);
+  const Text& stands = text_box.text();
+  EditResult result{.text = stands, .caret = stands.size()};
   // The page edits the text box it shows focused; the model may not have it there yet.
   if (form_->focus() == &text_box || form_->user_focus(text_box)) {
     editing_ = &text_box;
@@ -420,18 +423,29 @@ EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown
     } leave{editing_};
     result = form_->user_edit(text_box, proposal);
   }
-  if (record && text_box.text() != before) {
-    History& history = histories_[&text_box];
-    // A run of typing that only adds, or only takes out, goes back in one step.
-    const int way = text_box.text().size() > before.size() ? 1 : -1;
-    const bool typed = proposal.origin == EditOrigin::Typed;
-    if (!typed || typing_ != &text_box || typing_way_ != way) history.undo.push_back(before);
-    history.redo.clear();
-    typing_ = typed ? &text_box : nullptr;
-    typing_way_ = way;
+  answer(text_box, result);
+  return result;
+}
+
+void WebHost::undo(TextBox& text_box, bool redo) {
+  const Text& stands = text_box.text();
+  EditResult result{.text = stands, .caret = stands.size()};
+  if (form_->focus() == &text_box || form_->user_focus(text_box)) {
+    editing_ = &text_box;
+    struct Leave {
+      const TextBox*& editing;
+      ~Leave() { editing = nullptr; }
+    } leave{editing_};
+    // Refused whole where it no longer fits; the step stays, to try again once it does.
+    result = form_->user_undo(text_box, redo);
   }
+  answer(text_box, result);
+}
+
+void WebHost::answer(const TextBox& text_box, const EditResult& result) {
   // Where the page shows something else than what stands, put it right, the caret where the
   // model says; a refused edit is shown to be refused.
+  const std::string name = text_box.full_name();
   Json op = text_op(text_box);
   if (shown_[{name, "text"}] != op["value"]) {
     op["caret"] = lines::lf_position(text_box.text(), result.caret);
@@ -439,23 +453,6 @@ EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown
   }
   if (result.beep) queue({{"op", "refused"}, {"control", name}});
   queue(ahead_op(text_box));
-  return result;
-}
-
-void WebHost::undo(TextBox& text_box, bool redo) {
-  History& history = histories_[&text_box];
-  std::vector<Text>& from = redo ? history.redo : history.undo;
-  if (from.empty()) return;
-  const Text before = text_box.text();
-  // Refused whole where it no longer fits; the step stays, to try again once it does.
-  edit(text_box, {from.back(), EditOrigin::Undone}, false, false);
-  if (text_box.text() == before) return;
-  // A Change handler may have set the text again, which starts the history afresh.
-  History& after = histories_[&text_box];
-  std::vector<Text>& taken = redo ? after.redo : after.undo;
-  if (taken.empty()) return;
-  taken.pop_back();
-  (redo ? after.undo : after.redo).push_back(before);
 }
 
 void WebHost::drop(const Json& message) {

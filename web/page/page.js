@@ -176,6 +176,16 @@
     send({ type: 'undo', control: c.name, redo }, true);
   }
 
+  // Where the caret or the selection stands, told to the session as it moves (the model decides
+  // whether that ends a step of typing); the same place is not told twice.
+  function reportCaret(c) {
+    const el = c.el;
+    const at = `${el.selectionStart},${el.selectionEnd}`;
+    if (ended || boxes.length || document.activeElement !== el || c.caretSent === at) return;
+    c.caretSent = at;
+    send({ type: 'caret', control: c.name, from: el.selectionStart, to: el.selectionEnd }, false);
+  }
+
   // A refused edit: the desktop beeps; here the text box shows it briefly, and a screen reader says it.
   function refused(c) {
     c.el.classList.remove('refused');
@@ -331,6 +341,9 @@
     el.addEventListener('dragend', () => {
       drag = null;
     });
+    // Moves come together into one selectionchange; a key's own move is seen when it is released.
+    el.addEventListener('selectionchange', () => reportCaret(c));
+    el.addEventListener('keyup', () => reportCaret(c));
     el.addEventListener('dragover', (event) => event.preventDefault());
     el.addEventListener('drop', (event) => dropped(c, event));
   }
@@ -649,6 +662,7 @@
     const el = c.el;
     if (key.ctrl || key.alt || key.meta) {
       if (key.ctrl && key.key.toLowerCase() === 'a') el.select();
+      reportCaret(c);
       return;
     }
     if (key.key === 'Backspace' || key.key === 'Delete') {
@@ -659,6 +673,7 @@
       const to = key.key === 'Home' ? 0 : key.key === 'End' ? el.value.length
         : Math.max(0, Math.min(el.value.length, el.selectionStart + (key.key === 'ArrowLeft' ? -1 : 1)));
       el.setSelectionRange(to, to);
+      reportCaret(c);
     } else if ([...key.key].length === 1) {
       insert(c, key.key, 'typed');
     }

@@ -224,6 +224,24 @@ export const rows = [
     act: (page) => keys(page, '9', 'Tab', 'hola', 'Control+a', 'Backspace', 'Control+z', 'Control+z', 'Control+y'),
     values: { txtValor: '9', txtTexto: 'hola' }, focus: 'txtTexto',
   },
+  // The same keys as the desktop's edit table: a caret moved in the middle of typing ends its
+  // step, in the model's history as on the desktop.
+  {
+    name: 'un cursor movido y devuelto corta el paso de lo tecleado (uno)', program: 'uno',
+    act: (page) => keys(page, 'ab', 'ArrowLeft', 'ArrowRight', 'c', 'Control+z'),
+    values: { txtNumero: 'ab' }, focus: 'txtNumero',
+  },
+  {
+    name: 'deshacer paso a paso con el cursor movido en medio (uno)', program: 'uno',
+    act: async (page) => {
+      await keys(page, 'ab', 'ArrowLeft', 'X', 'End', 'cd', 'Control+z');
+      await eventually(async () => assert.equal(await control(page, 'txtNumero').inputValue(), 'aXb'));
+      await keys(page, 'Control+z');
+      await eventually(async () => assert.equal(await control(page, 'txtNumero').inputValue(), 'ab'));
+      await keys(page, 'Control+y');
+    },
+    values: { txtNumero: 'aXb' }, focus: 'txtNumero',
+  },
   {
     name: 'tras el texto que pone el programa no hay nada que deshacer (ocho)', program: 'ocho',
     act: async (page) => {

@@ -87,13 +87,6 @@ class WebHost final : public Host {
   void report_error(const RuntimeError& error) override;
 
  private:
-  // The texts that stood in a text box before each of the user's edits, for undo and redo: the
-  // browser's own history spans the whole page, and knows nothing of what the model refused.
-  struct History {
-    std::vector<Text> undo;
-    std::vector<Text> redo;
-  };
-
   struct OpenMessageBox {
     int id;
     std::string message;
@@ -113,9 +106,11 @@ class WebHost final : public Host {
   void take(const Json& message);
   // The user's edit of a text box, through the model: `shown` says whether the page already
   // shows the proposed text (typing the model said it takes as typed) or waits for the answer.
-  // `record`: the text it replaces goes into the text box's history (not for an undo itself).
-  EditResult edit(TextBox& text_box, const Proposal& proposal, bool shown, bool record = true);
+  EditResult edit(TextBox& text_box, const Proposal& proposal, bool shown);
+  // Undo or redo from the model's history of the text box.
   void undo(TextBox& text_box, bool redo);
+  // What the page must show of the text box after the model's answer.
+  void answer(const TextBox& text_box, const EditResult& result);
   void drop(const Json& message);
   void show_message_box(std::string message, int error);
   void queue(Json op);
@@ -136,12 +131,8 @@ class WebHost final : public Host {
   std::map<std::pair<std::string, std::string>, Json> shown_;
   // Labels whose captions were set since the last flush, in order, for the screen reader.
   std::vector<const Control*> said_;
-  std::map<const TextBox*, History> histories_;
   // The text box whose edit is under way: its text is answered once the edit has ended.
   const TextBox* editing_ = nullptr;
-  // The text box whose history the last typed edit went into: typing goes back in one step.
-  const TextBox* typing_ = nullptr;
-  int typing_way_ = 0;  // 1: that typing adds, -1: it takes out
   bool focusable_dirty_ = false;
   bool modal_sent_ = false;
   std::vector<Schedule> schedules_;
