@@ -284,6 +284,13 @@ TEST(WebProgram, AJournalReplaysTheWindow) {
     for (const char c : n) {
       typed += c;
       live.type(ms += 150, "txtNumero", typed);
+      // The page tells the caret at the selection's change and again at the key's release.
+      const Json caret{{"type", "caret"},
+                       {"control", "txtNumero"},
+                       {"from", typed.size()},
+                       {"to", typed.size()}};
+      live.at(ms += 1, caret);
+      live.at(ms += 60, caret);
     }
     live.press(ms += 300, "cmdGuardar");
   }
@@ -293,8 +300,9 @@ TEST(WebProgram, AJournalReplaysTheWindow) {
   EXPECT_EQ(reloaded.page.form, live.page.form);
   EXPECT_EQ(reloaded.page.text("txtNumero"), "9");
   EXPECT_EQ(reloaded.page.journal, live.page.journal);
-  // The journal of ten entries stays small.
+  // The journal of ten entries stays small: 2,517 bytes when this was written.
   EXPECT_LT(live.page.journal.size(), 4000u) << live.page.journal;
+  EXPECT_NE(live.page.journal.find(",[60]"), std::string::npos) << live.page.journal;
   for (InPage* run : {&live, &reloaded}) {
     for (int i = 0; i < 10; ++i) {
       run->press(ms + 100 + i, "cmdGuardar");

@@ -42,19 +42,25 @@ std::string fingerprint(const Json& form) {
 }  // namespace
 
 // The user's actions in order, each with the ms since the one before (the first: since the
-// start), kept as the text handed to the page so that each action adds only its own entry.
+// start), kept as the text handed to the page so that each action adds only its own entry. An
+// action the same as the one before (the page tells the caret's place at each selection change
+// and key release) is [ms] alone.
 struct WebProgram::Journal {
   std::string program;
   std::string form;
   std::int64_t start = 0;
   std::int64_t last = 0;
   std::string entries;
+  Json previous;
 
   void record(const Incoming& in) {
     if (!entries.empty()) entries += ',';
-    entries += Json::array({in.now - last, in.message})
-                   .dump(-1, ' ', false, Json::error_handler_t::replace);
+    const bool again = in.message == previous;
+    const Json entry =
+        again ? Json::array({in.now - last}) : Json::array({in.now - last, in.message});
+    entries += entry.dump(-1, ' ', false, Json::error_handler_t::replace);
     last = in.now;
+    if (!again) previous = in.message;
   }
 
   std::string data() const {
@@ -142,15 +148,17 @@ bool WebProgram::replay(const ProgramEntry& entry, std::string_view journal, std
   open(entry, start.get<std::int64_t>());
   if (journal_->form != form.get<std::string>()) return false;
   std::int64_t at = start.get<std::int64_t>();
+  const Json* previous = nullptr;
   for (const Json& action : actions) {
-    if (!action.is_array() || action.size() != 2 || !action[0].is_number_integer() ||
-        action[0].get<std::int64_t>() < 0 || !action[1].is_object() ||
-        type_of(action[1]) == "time") {
+    if (!action.is_array() || action.empty() || action.size() > 2 ||
+        !action[0].is_number_integer() || action[0].get<std::int64_t>() < 0) {
       return false;
     }
+    if (action.size() == 2) previous = &action[1];
+    if (previous == nullptr || !previous->is_object() || type_of(*previous) == "time") return false;
     at += action[0].get<std::int64_t>();
     if (static_cast<double>(at) > kMaxTime) return false;
-    queue_.push_back({{action[1], at}, next_id_++});
+    queue_.push_back({{*previous, at}, next_id_++});
   }
   // And on to now, so that the page is shown what a tick since the last action opened too.
   queue_.push_back(
