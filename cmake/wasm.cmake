@@ -11,15 +11,9 @@
 set(FORMS_NODE_PATH "/usr/share/nodejs:/usr/lib/nodejs")
 
 if(NOT FORMS_WASM)
-  # Not beside the sanitizer build: its checks do not reach the WebAssembly code, which the
-  # plain build already builds and tests.
-  if(FORMS_SANITIZE)
-    set(wasm_default OFF)
-  else()
-    set(wasm_default ON)
-  endif()
+  # Beside the sanitizer build too: its page tests load the site's module.
   option(FORMS_WASM_BUILD "Build the WebAssembly modules with emscripten (build/wasm, build/site)"
-         ${wasm_default})
+         ON)
   if(NOT FORMS_WASM_BUILD)
     return()
   endif()
