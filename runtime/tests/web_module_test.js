@@ -125,6 +125,35 @@ const tests = {
     assert.equal(page.control('txtNumero').text, '8');
   },
 
+  // A page whose drawing throws does not leave the model astray: the error is reported apart,
+  // and the next action is taken as it would have been.
+  async aSendThatThrows() {
+    const forms = await createForms();
+    const page = new Page();
+    let thrown = 0;
+    forms.start({
+      program: 'ocho',
+      journal: null,
+      send: (m) => {
+        page.take(m);
+        if (m.type === 'box' && !thrown++) throw new Error('the page failed to draw');
+      },
+    });
+    const reported = [];
+    globalThis.reportError = (error) => reported.push(error.message);
+    forms.deliver({ type: 'edit', control: 'txtNumero', text: '9', origin: 'typed' });
+    forms.deliver({ type: 'press', control: 'Command1' });
+    assert.equal(page.boxes.length, 1);
+    forms.deliver({ type: 'close', box: page.boxes[0].box });
+    assert.deepEqual(reported, ['the page failed to draw']);
+    assert.equal(page.control('txtNumero').text, '');
+    // Not modal any more: a key is taken.
+    page.control('txtNumero').text = '4';
+    forms.deliver({ type: 'edit', control: 'txtNumero', text: '4', origin: 'typed' });
+    assert.ok(!page.sent.some((m) => m.type === 'update' && m.changes.some((c) => c.op === 'refused')));
+    assert.equal(page.sent.filter((m) => m.type === 'update').pop().modal, false);
+  },
+
   async aTimeJumpCatchesUp() {
     const { page, type, press, time } = await open('seis');
     type('txtNumero', '20');

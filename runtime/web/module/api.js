@@ -12,7 +12,19 @@
   Module.formsSend = function (text) {
     var message = JSON.parse(text);
     if (message.type === 'end') ended = true;
-    if (send) send(message);
+    try {
+      if (send) send(message);
+    } catch (error) {
+      // Thrown through the module's frames it would skip what they undo on the way out (the
+      // open box's count, the edit under way) and leave the model astray: reported apart.
+      if (typeof reportError === 'function') {
+        reportError(error);
+      } else {
+        setTimeout(function () {
+          throw error;
+        });
+      }
+    }
   };
 
   // A lone surrogate (a paste of broken text) has no UTF-8: it comes as U+FFFD, as any text the
