@@ -118,10 +118,12 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   std::int64_t now = 0;
   // What the page does while a box is open: the clock the script runs under it, then Aceptar.
   std::deque<Incoming> under_box;
+  std::string journal;
   const auto send = [&](const Json& message) {
     if (message.value("type", "") == "journal") {
       // The whole journal comes after every action: its length and a hash say it.
       const std::string data = message.value("data", "");
+      journal = data;
       std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
       for (const char c : data)
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
@@ -145,13 +147,22 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
     under_box.pop_front();
     return in;
   };
-  forms::web::WebProgram program(programs::all(), {.send = send, .next = next});
-  program.start(script.program, "", now);
-  for (std::size_t i = 0; i < script.actions.size(); ++i) {
-    transcript << "step " << i + 1 << "\n";
-    for (Json& message : messages_for(script.actions[i], page, now))
-      program.deliver(std::move(message), now);
+  {
+    forms::web::WebProgram program(programs::all(), {.send = send, .next = next});
+    program.start(script.program, "", now);
+    for (std::size_t i = 0; i < script.actions.size(); ++i) {
+      transcript << "step " << i + 1 << "\n";
+      for (Json& message : messages_for(script.actions[i], page, now))
+        program.deliver(std::move(message), now);
+    }
   }
+  // A reload at the end: the journal replayed in a fresh program, and what it shows.
+  transcript << "reload\n";
+  under_box.clear();
+  page = Page();
+  forms::web::WebProgram reloaded(programs::all(), {.send = send, .next = next});
+  const bool replayed = reloaded.start(script.program, journal, now);
+  transcript << "replayed " << replayed << "\n";
 }
 
 }  // namespace
