@@ -14,6 +14,7 @@
 
 #include "options.hpp"
 #include "server.hpp"
+#include "site_folder.hpp"
 
 namespace {
 
@@ -62,14 +63,19 @@ int main(int argc, char** argv) {
   raise_file_limit();
 
   forms::web::Options options = line.options;
-  if (options.session_program.isEmpty()) {
+  if (!options.site.isEmpty()) {
+    if (!forms::web::SiteFolder(options.site).valid()) {
+      say(QStringLiteral("no hay un sitio (un index.html) en ") + options.site);
+      return 1;
+    }
+  } else if (options.session_program.isEmpty()) {
     // Beside the server in a build tree, under libexec once installed.
     const QString here = QCoreApplication::applicationDirPath();
     options.session_program = here + QStringLiteral("/ejercicios-web-session");
     if (!QFileInfo(options.session_program).isExecutable())
       options.session_program = here + QStringLiteral("/" FORMS_WEB_SESSION_RELATIVE);
   }
-  if (!QFileInfo(options.session_program).isExecutable()) {
+  if (options.site.isEmpty() && !QFileInfo(options.session_program).isExecutable()) {
     say(QStringLiteral("no se encuentra el programa de las sesiones: ") + options.session_program);
     return 1;
   }

@@ -185,6 +185,23 @@ constexpr std::array rows{
             },
     },
     OptionRow{
+        .name = "site",
+        .value = "CARPETA",
+        .value_en = "DIR",
+        .default_es = "ninguna: las páginas de las sesiones",
+        .default_en = "none: the session pages",
+        .help = "Sirve los archivos de esta carpeta del sitio, y nada más: cada página ejecuta "
+                "su programa por sí misma.",
+        .doc = "serve the files of this site folder (`build/site/`, a launcher and a page a "
+               "program that runs its program itself), and nothing else",
+        .repeatable = false,
+        .apply =
+            [](Options& options, const QString& value) {
+              options.site = value;
+              return !value.isEmpty();
+            },
+    },
+    OptionRow{
         .name = "session",
         .value = "RUTA",
         .value_en = "PATH",
@@ -360,7 +377,7 @@ std::string bash_completion() {
   std::string paths;
   for (const OptionRow& row : rows) {
     words += "--" + std::string(row.name) + " ";
-    std::string& list = row.value_en == "PATH" ? paths : with_value;
+    std::string& list = row.value_en == "PATH" || row.value_en == "DIR" ? paths : with_value;
     list += (list.empty() ? "--" : "|--") + std::string(row.name);
   }
   words += "--help --version";

@@ -463,6 +463,8 @@ void Relay::shut_down() {
 Server::Server(Options options, std::span<const Page> pages)
     : options_(std::move(options)),
       pages_(pages),
+      site_(options_.site.isEmpty() ? std::nullopt
+                                    : std::optional<SiteFolder>(SiteFolder(options_.site))),
       // A page loads in a few connections at once besides its WebSocket.
       door_(
           {.per_address = 2 * options_.max_per_address},
@@ -545,6 +547,7 @@ void Server::routes() {
 }
 
 Response Server::answer(const Request& request) {
+  if (site_) return site_->answer(request);
   const auto route = routes_.find(request.path);
   if (route == routes_.end()) return not_found();
   if (request.method != "GET" && request.method != "HEAD") {
@@ -635,7 +638,7 @@ quint16 Server::listen() {
     origins_.insert(origin_of(host, port).toLower());
   for (const QString& origin : options_.allow_origins)
     origins_.insert(origin.toLower());
-  refill();
+  if (!site_) refill();
   return port;
 }
 
@@ -708,7 +711,7 @@ void Server::upgrade(std::unique_ptr<QTcpSocket> tcp, const Request& request) {
   const QByteArray path = request.path;
   const QString name = path.startsWith("/ws/") ? QString::fromLatin1(path.mid(4)) : QString();
   std::optional<Response> refused;
-  if (page(name) == nullptr || shutting_down_) {
+  if (site_ || page(name) == nullptr || shutting_down_) {
     refused = shutting_down_ ? respond("text/plain; charset=utf-8",
                                        "El servidor se está deteniendo.\n", false, 503)
                              : not_found();

@@ -15,11 +15,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "front_door.hpp"
 #include "http.hpp"
+#include "site_folder.hpp"
 
 namespace forms::web {
 
@@ -52,6 +54,8 @@ struct Options {
   // for a classroom's pages arriving together (an idle one holds about 0.7 MB).
   int spare = 12;
   QString session_program;
+  // The site's folder: when given, the server serves its files and nothing else.
+  QString site;
 };
 
 class Server;
@@ -153,6 +157,7 @@ class Server final : public QObject {
 
   Options options_;
   std::span<const Page> pages_;
+  std::optional<SiteFolder> site_;
   FrontDoor door_;
   // Each fixed path served, and how.
   std::map<QByteArray, std::function<Response(const Request&)>> routes_;

@@ -27,7 +27,8 @@ QString head(const QString& title, const QString& up, const QString& icon, const
              "<meta name=\"referrer\" content=\"no-referrer\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
              "<title>%2</title><link rel=\"icon\" href=\"%3%4\" type=\"%5\">"
-             "<link rel=\"stylesheet\" href=\"%3page.css\">")
+             "<link rel=\"stylesheet\" href=\"%3page.css\">"
+             "<script src=\"%3offline.js\" defer></script>")
       .arg(QLatin1String(kPolicy), title, up, icon, type);
 }
 

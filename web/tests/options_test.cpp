@@ -34,6 +34,7 @@ void expect_same(const Options& a, const Options& b, const std::string& what) {
   EXPECT_EQ(a.max_message, b.max_message) << what;
   EXPECT_EQ(a.spare, b.spare) << what;
   EXPECT_EQ(a.session_program, b.session_program) << what;
+  EXPECT_EQ(a.site, b.site) << what;
 }
 
 // Giving an option its documented default, in both spellings, changes nothing: --help, the
@@ -61,10 +62,26 @@ TEST(WebOptions, DocumentedDefaultsAreTheServersOwn) {
 // Each option reaches its own field; given again, the last one counts, and a repeatable one
 // adds.
 TEST(WebOptions, EachOptionSetsItsField) {
-  const CommandLine line = parse_command_line(
-      args({"--listen", "[::1]:9000", "--max-sessions", "5", "--max-per-client=3", "--idle-timeout",
-            "60", "--max-message", "1024", "--spare", "0", "--session", "/opt/s", "--allow-origin",
-            "https://a.example", "--allow-origin=https://b.example", "--spare", "4"}));
+  const CommandLine line = parse_command_line(args({"--listen",
+                                                    "[::1]:9000",
+                                                    "--max-sessions",
+                                                    "5",
+                                                    "--max-per-client=3",
+                                                    "--idle-timeout",
+                                                    "60",
+                                                    "--max-message",
+                                                    "1024",
+                                                    "--spare",
+                                                    "0",
+                                                    "--session",
+                                                    "/opt/s",
+                                                    "--site",
+                                                    "/srv/e",
+                                                    "--allow-origin",
+                                                    "https://a.example",
+                                                    "--allow-origin=https://b.example",
+                                                    "--spare",
+                                                    "4"}));
   ASSERT_TRUE(line.error.isEmpty()) << line.error.toStdString();
   EXPECT_EQ(line.request, CommandLine::Request::Serve);
   EXPECT_EQ(line.options.address, QHostAddress(QStringLiteral("::1")));
@@ -75,6 +92,7 @@ TEST(WebOptions, EachOptionSetsItsField) {
   EXPECT_EQ(line.options.max_message, 1024);
   EXPECT_EQ(line.options.spare, 4);
   EXPECT_EQ(line.options.session_program, QStringLiteral("/opt/s"));
+  EXPECT_EQ(line.options.site, QStringLiteral("/srv/e"));
   EXPECT_EQ(line.options.allow_origins, QStringList({QStringLiteral("https://a.example"),
                                                      QStringLiteral("https://b.example")}));
 }
@@ -107,6 +125,7 @@ TEST(WebOptions, WrongCommandLinesAreRefusedSayingWhy) {
       {{"--listen", "127.0.0.1:65536"}, "«127.0.0.1:65536» no vale para --listen"},
       {{"--listen", "aula:80"}, "«aula:80» no vale para --listen"},
       {{"--session="}, "«» no vale para --session RUTA"},
+      {{"--site="}, "«» no vale para --site CARPETA"},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse_command_line(args(c.line));

@@ -1310,6 +1310,47 @@ class ServerTest : public QObject {
     QVERIFY(download.goes_on());
   }
 
+  // With --site, the folder's files and nothing else: no session, no WebSocket, no page of the
+  // server's own; each with the whole policy and its cache rule.
+  void a_site_folder_is_served_and_nothing_else() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ocho")));
+    for (const char* name : {"index.html", "ocho/index.html"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("<!DOCTYPE html>") + name);
+    }
+    Server server({QStringLiteral("--site"), dir.path()});
+    QVERIFY(server.port() != 0);
+    const QByteArray page = http_get(server.port(), "/ocho/");
+    QVERIFY2(page.startsWith("HTTP/1.1 200"), page.constData());
+    QVERIFY(page.endsWith("<!DOCTYPE html>ocho/index.html"));
+    for (const char* header :
+         {"Content-Security-Policy: default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
+          "style-src 'self'; font-src 'self'; img-src 'self'; connect-src 'self'; "
+          "worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; "
+          "frame-ancestors 'none'\r\n",
+          "X-Content-Type-Options: nosniff\r\n", "X-Frame-Options: DENY\r\n",
+          "Cache-Control: no-cache\r\n", "Content-Type: text/html; charset=utf-8\r\n"})
+      QVERIFY2(page.contains(header), header);
+    QVERIFY(http_get(server.port(), "/ocho").startsWith("HTTP/1.1 301"));
+    QVERIFY(http_get(server.port(), "/ocho").contains("Location: /ocho/\r\n"));
+    for (const char* target : {"/seis", "/static/page.js", "/fonts/symbola.ttf", "/../index.html",
+                               "/%2e%2e/index.html", "/ws/ocho"})
+      QVERIFY2(http_get(server.port(), target).startsWith("HTTP/1.1 404"), target);
+    Client socket(server, QStringLiteral("ocho"));
+    QVERIFY(socket.closed());
+    QVERIFY(socket.of(QStringLiteral("form")).isEmpty());
+    QVERIFY(server.children().isEmpty());
+    // Pipelined, each answered in turn on the one connection.
+    const Exchange two = talk(server.port(),
+                              "GET / HTTP/1.1\r\nHost: a\r\n\r\nHEAD /ocho/ HTTP/1.1\r\nHost: "
+                              "a\r\nConnection: close\r\n\r\n");
+    QCOMPARE(two.answer.count("HTTP/1.1 200 OK"), 2);
+    QVERIFY(two.answer.endsWith("\r\n\r\n"));
+    QVERIFY(two.closed);
+  }
+
   // A class of 30 behind one address, each pupil with the eight programs open: all of them
   // open, and one browser past its own cap is refused while the others are not.
   void a_class_behind_one_address_opens_every_program() {
