@@ -49,6 +49,10 @@ std::string Action::describe() const {
       return "s->click_into(\"" + target + "\");";
     case Kind::Advance:
       return "s->advance(" + std::to_string(ms) + ");";
+    case Kind::Undo:
+      return "s->undo();";
+    case Kind::Redo:
+      return "s->redo();";
   }
   return "?";
 }
@@ -81,6 +85,10 @@ bool perform(HeadlessHost& s, const Action& a) {
     case Kind::Advance:
       s.advance(a.ms);
       return true;
+    case Kind::Undo:
+      return s.undo();
+    case Kind::Redo:
+      return s.redo();
   }
   return false;
 }

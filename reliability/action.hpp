@@ -15,7 +15,7 @@ using forms::headless::HeadlessHost;
 
 // One thing the user does.
 struct Action {
-  enum class Kind { Type, Paste, Clear, Press, Tab, BackTab, ClickInto, Advance };
+  enum class Kind { Type, Paste, Clear, Press, Tab, BackTab, ClickInto, Advance, Undo, Redo };
   Kind kind = Kind::Tab;
   std::string target;   // Press, ClickInto
   Text text;            // Type, Paste

@@ -27,6 +27,8 @@ class CuatroModel final : public Model {
       case Kind::Type:
       case Kind::Paste:
       case Kind::Clear:
+      case Kind::Undo:
+      case Kind::Redo:
         // An edit of txtValor: no number (13), beyond the range (6), a negative limit (5).
         return {forms::kTypeMismatch, forms::kOverflow, forms::kInvalidArgument};
       case Kind::Press:

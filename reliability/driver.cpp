@@ -74,8 +74,8 @@ Text random_text(Chooser& c) {
 Action next_action(Chooser& c, const HeadlessHost& s, const std::vector<std::string>& text_boxes,
                    const std::vector<std::string>& buttons, const Mix& mix) {
   using Kind = Action::Kind;
-  const int weights[] = {mix.type, mix.paste, mix.clear,  mix.press,
-                         mix.tab,  mix.click, mix.advance};
+  const int weights[] = {mix.type,  mix.paste,   mix.clear, mix.press, mix.tab,
+                         mix.click, mix.advance, mix.undo,  mix.redo};
   int total = 0;
   for (const int w : weights)
     total += w;
@@ -121,6 +121,12 @@ Action next_action(Chooser& c, const HeadlessHost& s, const std::vector<std::str
       a.target = c.pick(all);
       break;
     }
+    case 7:
+      a.kind = Kind::Undo;
+      break;
+    case 8:
+      a.kind = Kind::Redo;
+      break;
     default: {
       a.kind = Kind::Advance;
       const std::int64_t max = std::max<std::int64_t>(1, mix.max_advance_ms);
@@ -156,15 +162,17 @@ std::string replay(const std::string& test_name, std::uint64_t seed, int steps,
 
 // One action on the headless host and, where there is one, on the model; what differs afterwards or
 // breaks a rule that holds for every window, or "".
-std::string take_step(HeadlessHost& s, Model* m, const Action& action, Tally& tally) {
+std::string take_step(HeadlessHost& s, Model* m, const Action& action, Tally& tally,
+                      UndoWatch& undos) {
   const std::size_t message_boxes_before = s.message_boxes().size();
   const bool expected = m != nullptr && m->apply(action);
+  undos.before(s);
   const bool taken = perform(s, action);
   ++tally.steps;
   if (!taken) ++tally.refused;
   for (std::size_t i = message_boxes_before; i < s.message_boxes().size(); ++i)
     ++tally.message_boxes[s.message_boxes()[i].error];
-  std::string d = invariants(s, message_boxes_before);
+  std::string d = invariants(s, message_boxes_before) + undos.after(s, action, taken);
   if (m == nullptr) return d;
   if (taken != expected) {
     d += std::string("the action was ") + (taken ? "taken" : "refused") + ", expected " +
@@ -210,6 +218,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   });
   if (model) model->start();
   std::vector<Action> history;
+  UndoWatch undos;
   if (const std::string d = model ? model->compare(*s) : invariants(*s, 0); !d.empty()) {
     return "at start:\n" + d + replay(test_name, seed, steps, history);
   }
@@ -234,7 +243,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
                               ? prelude[static_cast<std::size_t>(step)]
                               : next_action(chooser, *s, text_boxes, buttons, mix);
     history.push_back(action);
-    const std::string d = take_step(*s, model.get(), action, tally);
+    const std::string d = take_step(*s, model.get(), action, tally, undos);
     if (!d.empty()) return d + replay(test_name, seed, steps, history);
   }
   return "";
@@ -275,8 +284,9 @@ std::string run_script(const std::vector<Action>& script, const HostFactory& ope
   std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
   if (model) model->start();
   std::string d = model ? model->compare(*s) : invariants(*s, 0);
+  UndoWatch undos;
   for (std::size_t i = 0; i < script.size() && d.empty(); ++i)
-    d = take_step(*s, model.get(), script[i], tally);
+    d = take_step(*s, model.get(), script[i], tally, undos);
   if (d.empty()) return "";
   std::ostringstream out;
   out << d << "the run:\n";

@@ -28,7 +28,8 @@ Plan plan(int seeds, int steps);
 
 // Weights of the kinds of action; a program with a timer wants more clock.
 struct Mix {
-  int type = 30, paste = 8, clear = 15, press = 25, tab = 8, click = 8, advance = 5;
+  int type = 30, paste = 8, clear = 15, press = 25, tab = 8, click = 8, advance = 5, undo = 4,
+      redo = 2;
   std::int64_t max_advance_ms = 3000;
   // Out of 100: how often the clock runs on under a program's own message box.
   int under_message_box_percent = 0;

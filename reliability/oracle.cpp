@@ -1,9 +1,11 @@
 #include "oracle.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace reliability {
 
@@ -42,6 +44,41 @@ std::string invariants(HeadlessHost& s, std::size_t message_boxes_before) {
       out << "box " << i << ": the error's text does not give its number\n";
     }
   }
+  return out.str();
+}
+
+void UndoWatch::before(HeadlessHost& s) {
+  box_ = s.focus();
+  text_.clear();
+  for (const forms::Control* control : s.form().controls()) {
+    const auto* box = dynamic_cast<const forms::TextBox*>(control);
+    if (box == nullptr) continue;
+    held_[control->full_name()].insert(std::hash<Text>{}(box->text()));
+    if (control->full_name() == box_) text_ = box->text();
+  }
+}
+
+std::string UndoWatch::after(HeadlessHost& s, const Action& action, bool taken) {
+  using Kind = Action::Kind;
+  const bool undoing = action.kind == Kind::Undo || action.kind == Kind::Redo;
+  std::optional<Taken> last = std::exchange(last_, std::nullopt);
+  if (!undoing || !taken) return "";
+  std::ostringstream out;
+  const auto& box = s.form().text_box(box_);
+  const Text& now = box.text();
+  const char* what = action.kind == Kind::Undo ? "an undo" : "a redo";
+  // A Change handler may set the box's text itself: what it sets is the program's.
+  if (!box.handles_change() && !held_[box_].contains(std::hash<Text>{}(now))) {
+    out << what << " in " << box_ << " brought a text it never held\n";
+  }
+  if (box.max_length() > 0 && now.size() > text_.size() &&
+      now.size() > static_cast<std::size_t>(box.max_length())) {
+    out << what << " in " << box_ << " went past its MaxLength\n";
+  }
+  if (last && last->box == box_ && last->kind != action.kind && now != last->before) {
+    out << what << " in " << box_ << " right after the other did not give back its text\n";
+  }
+  last_ = Taken{box_, action.kind, text_};
   return out.str();
 }
 

@@ -11,9 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "action.hpp"
@@ -24,6 +27,28 @@ namespace reliability {
 // What breaks the rules that hold for every window, or "". `message_boxes_before`: how many message
 // boxes the host had shown before the step, so that only the step's own are looked at.
 std::string invariants(HeadlessHost& s, std::size_t message_boxes_before);
+
+// What any undo history must give, however it groups the steps: an undo or a redo brings back a
+// text the box held before and none past its MaxLength, and a redo right after an undo (an undo
+// right after a redo) gives back the text that stood before it.
+class UndoWatch {
+ public:
+  // Before each action: what the boxes hold.
+  void before(HeadlessHost& s);
+  // After it: what an undo or a redo broke, or "".
+  std::string after(HeadlessHost& s, const Action& action, bool taken);
+
+ private:
+  struct Taken {
+    std::string box;
+    Action::Kind kind;
+    Text before;
+  };
+  std::map<std::string, std::unordered_set<std::size_t>> held_;  // each box's texts, hashed
+  std::string box_;                                              // the focus before the action
+  Text text_;                                                    // its text then
+  std::optional<Taken> last_;  // the action before, where it was an undo or a redo taken
+};
 
 // Under a program's own message box the clock may run on: this many ms for the k-th box
 // (counted from 0 on the host), the same for the model and for the host.

@@ -22,7 +22,8 @@ struct Word {
 constexpr Word kWords[] = {{Kind::Type, "type"},       {Kind::Paste, "paste"},
                            {Kind::Clear, "clear"},     {Kind::Press, "press"},
                            {Kind::Tab, "tab"},         {Kind::BackTab, "backtab"},
-                           {Kind::ClickInto, "click"}, {Kind::Advance, "advance"}};
+                           {Kind::ClickInto, "click"}, {Kind::Advance, "advance"},
+                           {Kind::Undo, "undo"},       {Kind::Redo, "redo"}};
 
 // Texts as hexadecimal 16-bit units, so that any unit, a lone surrogate too, goes across whole.
 std::string hex(const Text& text) {
@@ -114,6 +115,8 @@ void write_script(std::ostream& out, const Script& script) {
       case Kind::Clear:
       case Kind::Tab:
       case Kind::BackTab:
+      case Kind::Undo:
+      case Kind::Redo:
         break;
     }
     out << "\n";
@@ -169,6 +172,8 @@ Script read_script(std::istream& in) {
       case Kind::Clear:
       case Kind::Tab:
       case Kind::BackTab:
+      case Kind::Undo:
+      case Kind::Redo:
         break;
     }
     script.actions.push_back(std::move(a));

@@ -109,6 +109,11 @@ std::vector<Json> messages_for(const Action& a, Page& page, std::int64_t& now) {
       now += a.ms;
       out.push_back({{"type", "time"}, {"now", now}});
       break;
+    case Kind::Undo:
+    case Kind::Redo:
+      if (const std::string* box = typing_box())
+        out.push_back({{"type", "undo"}, {"control", *box}, {"redo", a.kind == Kind::Redo}});
+      break;
   }
   return out;
 }
