@@ -43,8 +43,8 @@ if(NOT FORMS_WASM)
       CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${FORMS_EMSCRIPTEN_TOOLCHAIN}
                  -DCMAKE_BUILD_TYPE=Release
                  # Not the flags a package build puts in the environment (-g, ELF hardening):
-                 # those are the native build's.
-                 -DCMAKE_CXX_FLAGS=
+                 # those are the native build's. No path of the tree stays in a module.
+                 -DCMAKE_CXX_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                  -DCMAKE_EXE_LINKER_FLAGS=
                  -DFORMS_UPPER_CASE_TABLE=${FORMS_UPPER_CASE_TABLE}
                  -DFORMS_SITE_DIR=${FORMS_SITE_DIR}

@@ -37,8 +37,10 @@ FORMS_TEST_PACKAGES+=(lintian)
 FORMS_TEST_PACKAGES+=(clang-format iwyu)
 # The Makefile build of a small part, beside the Ninja build of the whole (tests/make_build).
 FORMS_TEST_PACKAGES+=(make)
-# The .deb test: cpack finds the programs' libraries with file and dpkg-shlibdeps.
-FORMS_TEST_PACKAGES+=(dpkg-dev file)
+# The package test builds the source package (debian/) as Debian does: dpkg-buildpackage and
+# debhelper. What the build needs is debian/control's Build-Depends, which packaging_build_depends
+# holds to the lists above.
+FORMS_TEST_PACKAGES+=(dpkg-dev debhelper)
 # systemd-analyze verifies and scores the packaged unit and systemctl --root enables it in the
 # install test's throwaway root (systemd need not run); the maintainer scripts call
 # deb-systemd-helper.

@@ -32,11 +32,11 @@ same() {
 
 entries=("$@" ejercicios)
 same bin "$(printf '%s\n' "${commands[@]}")"
-same share/man/man1 "$(printf '%s.1.gz\n' "${commands[@]}")"
+same share/man/man1 "$(printf '%s.1\n' "${commands[@]}")"
 same libexec/ejercicios "$(printf '%s\n' "$@")"
 # The licence and changelog (beside what else the package documents).
 for package in "${commands[@]}"; do
-  for doc in copyright changelog.gz; do
+  for doc in copyright changelog; do
     [ -f "$root/share/doc/$package/$doc" ] || { echo "FAIL: no share/doc/$package/$doc"; status=1; }
   done
 done

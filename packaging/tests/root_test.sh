@@ -61,7 +61,7 @@ version=$("$root/usr/bin/ejercicios-web" --version | head -1)
 [[ $version == "ejercicios-web (ejercicios) "* ]] || fail "the installed ejercicios-web --version gives: $version"
 
 # The unit's own command line, in the root, on a free port in place of 8080.
-unit=$root/usr/lib/systemd/system/ejercicios-web.service
+unit=$(find "$root/lib" "$root/usr/lib" -path '*/systemd/system/ejercicios-web.service' 2>/dev/null | head -1)
 exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 read -r -a words <<<"$exec_start"
 [ "${words[0]}" = /usr/bin/ejercicios-web ] || fail "ExecStart runs ${words[0]}"
