@@ -1,11 +1,13 @@
 #!/bin/bash
 # The random runs of every program, several seeds, replayed natively and in the WebAssembly
 # module under node, by each pair of replayers: on the headless host (what the user saw after
-# every step) and on the web host (every message it sent the page). Each pair must agree.
-# Usage: same_answers.sh RECORD NODE DIR NATIVE MODULE_JS [NATIVE MODULE_JS...]
+# every step) and on the web host (every message it sent the page). Each pair must agree. Then
+# what the native web host's page delivered goes to the site's own module (build/site/forms.js)
+# through its JavaScript API (site_answers.js), whose messages must be the native host's too.
+# Usage: same_answers.sh RECORD NODE DIR FORMS_JS NATIVE MODULE_JS [NATIVE MODULE_JS...]
 set -euo pipefail
-record=$1 node=$2 dir=$3
-shift 3
+record=$1 node=$2 dir=$3 forms_js=$4
+shift 4
 seeds=${SAME_ANSWERS_SEEDS:-4} steps=${SAME_ANSWERS_STEPS:-500}
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -28,4 +30,14 @@ while [ $# -ge 2 ]; do
   lines=$(cat "$dir"/*."$name".native | wc -l)
   echo "$name: ${#scripts[@]} runs of $steps steps, $lines lines, the same on both builds"
 done
+inputs=("$dir"/*.web_answers_replay.native.inputs)
+"$node" "$(dirname "$0")/site_answers.js" "$forms_js" .site "${inputs[@]}"
+for input in "${inputs[@]}"; do
+  if ! cmp -s "${input%.inputs}" "$input.site"; then
+    echo "the site's module differs: ${input##*/} (native < > site)"
+    diff "${input%.inputs}" "$input.site" | head -20 || true
+    failed=1
+  fi
+done
+echo "forms.js: ${#inputs[@]} runs through its API, the same as the native web host"
 exit "$failed"

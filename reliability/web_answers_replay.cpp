@@ -1,7 +1,8 @@
 // Replays the random runs' scripts on the web host as a page would drive it (WebProgram, the
 // program run in the page) and writes every message the host sends: built natively and as a
 // WebAssembly module for node, so that the two can be compared (same_answers.sh).
-// Usage: web_answers_replay SUFFIX SCRIPT...  (writes SCRIPT + SUFFIX beside each script)
+// Usage: web_answers_replay SUFFIX SCRIPT...  (writes SCRIPT + SUFFIX beside each script, and
+// SCRIPT + SUFFIX + .inputs)
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -118,7 +119,15 @@ std::vector<Json> messages_for(const Action& a, Page& page, std::int64_t& now) {
   return out;
 }
 
-void replay_on_web_host(const reliability::Script& script, std::ostream& transcript) {
+// Also writes what the page delivered, in order, for site_answers.js to deliver to the site's
+// own module: "program NAME", "step N", [now, message], and "reload JOURNAL" (a JSON string).
+void replay_on_web_host(const reliability::Script& script, std::ostream& transcript,
+                        std::ostream& inputs) {
+  const auto delivered = [&inputs](std::int64_t now, const Json& message) {
+    inputs << Json::array({now, message}).dump(-1, ' ', false, Json::error_handler_t::replace)
+           << "\n";
+  };
+  inputs << "program " << script.program << "\n";
   Page page;
   std::int64_t now = 0;
   // What the page does while a box is open: the clock the script runs under it, then Aceptar.
@@ -126,13 +135,10 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   std::string journal;
   const auto send = [&](const Json& message) {
     if (message.value("type", "") == "journal") {
-      // The whole journal comes after every action: its length and a hash say it.
-      const std::string data = message.value("data", "");
-      journal = data;
-      std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-      for (const char c : data)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-      transcript << "journal " << data.size() << " " << hash << "\n";
+      // The whole journal comes after every action: its length says it, and the last one is
+      // hashed whole at the reload.
+      journal = message.value("data", "");
+      transcript << "journal " << journal.size() << "\n";
       return;
     }
     transcript << message.dump(-1, ' ', true, Json::error_handler_t::replace) << "\n";
@@ -150,6 +156,7 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
     if (under_box.empty()) throw std::runtime_error("the host waits with no box open");
     Incoming in = under_box.front();
     under_box.pop_front();
+    delivered(in.now, in.message);
     return in;
   };
   {
@@ -157,17 +164,25 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
     program.start(script.program, "", now);
     for (std::size_t i = 0; i < script.actions.size(); ++i) {
       transcript << "step " << i + 1 << "\n";
-      for (Json& message : messages_for(script.actions[i], page, now))
+      inputs << "step " << i + 1 << "\n";
+      for (Json& message : messages_for(script.actions[i], page, now)) {
+        delivered(now, message);
         program.deliver(std::move(message), now);
+      }
     }
   }
   // A reload at the end: the journal replayed in a fresh program, and what it shows.
-  transcript << "reload\n";
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char c : journal)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  transcript << "reload " << journal.size() << " " << hash << "\n";
+  inputs << "reload " << Json(journal).dump() << "\n";
   under_box.clear();
   page = Page();
   forms::web::WebProgram reloaded(programs::all(), {.send = send, .next = next});
-  const bool replayed = reloaded.start(script.program, journal, now);
-  transcript << "replayed " << replayed << "\n";
+  // A journal this build wrote always replays; one set aside would be a lost session.
+  if (!reloaded.start(script.program, journal, now))
+    throw std::runtime_error("the journal did not replay");
 }
 
 }  // namespace
@@ -185,9 +200,11 @@ int main(int argc, char** argv) {
       if (!in) throw std::runtime_error("cannot read " + path);
       const reliability::Script script = reliability::read_script(in);
       std::ofstream out(path + suffix);
-      replay_on_web_host(script, out);
+      std::ofstream inputs(path + suffix + ".inputs");
+      replay_on_web_host(script, out, inputs);
       out.close();
-      if (!out) throw std::runtime_error("cannot write " + path + suffix);
+      inputs.close();
+      if (!out || !inputs) throw std::runtime_error("cannot write " + path + suffix);
     } catch (const std::exception& e) {
       std::cerr << path << ": " << e.what() << "\n";
       return 1;
