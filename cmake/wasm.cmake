@@ -36,6 +36,11 @@ if(NOT FORMS_WASM)
   macro(forms_wasm_build)
     include(ExternalProject)
     string(REPLACE ";" "$<SEMICOLON>" only "${FORMS_ONLY}")
+    # Of the tool directories, only reliability/ makes modules (its replayers for node).
+    set(wasm_tools "")
+    if("reliability" IN_LIST FORMS_TOOLS)
+      set(wasm_tools reliability)
+    endif()
     ExternalProject_Add(forms_wasm
       SOURCE_DIR ${PROJECT_SOURCE_DIR}
       BINARY_DIR ${FORMS_WASM_DIR}
@@ -49,6 +54,7 @@ if(NOT FORMS_WASM)
                  -DFORMS_UPPER_CASE_TABLE=${FORMS_UPPER_CASE_TABLE}
                  -DFORMS_SITE_DIR=${FORMS_SITE_DIR}
                  -DFORMS_ONLY=${only}
+                 -DFORMS_WASM_TOOLS=${wasm_tools}
                  -DFORMS_WERROR=${FORMS_WERROR}
       # The sources are this tree's: the sub-build's own dependency scan decides what to rebuild.
       BUILD_ALWAYS ON
