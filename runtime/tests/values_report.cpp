@@ -9,6 +9,8 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "forms/values/values.hpp"
 #include "value_cases.hpp"
@@ -49,6 +51,8 @@ std::string answer(const std::function<T()>& call) {
       char shown[24];
       std::snprintf(shown, sizeof shown, "%016llX", static_cast<unsigned long long>(bits));
       return shown;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return value;
     } else {
       return std::to_string(value);
     }
@@ -119,6 +123,23 @@ int main(int argc, char** argv) {
            << " int16=" << answer<int>([&] { return forms::round_to_int16(number).value(); })
            << " int32=" << answer<std::int32_t>([&] { return forms::round_to_int32(number); })
            << " text=" << hex(forms::number_to_text(number));
+      out_line();
+    }
+    for (int value = -32768; value <= 32767; ++value) {
+      const forms::Int16 number(value);
+      line << "int16 " << value << " " << hex(forms::int16_to_text(number));
+      if (value >= -1 && value <= 256) {
+        line << " byte=" << answer<std::string>([&] {
+          return forms::to_utf8(forms::byte_to_text(forms::narrow_to_byte(number)));
+        });
+      }
+      out_line();
+    }
+    // Sums of neighbours in the table of numbers: the overflow of a floating-point step.
+    const std::vector<double> numbers = forms::cases::numbers();
+    for (std::size_t i = 1; i < numbers.size(); i += 7) {
+      line << "sum "
+           << answer<double>([&] { return forms::add_numbers(numbers[i - 1], numbers[i]); });
       out_line();
     }
     for (int unit = 0; unit <= 0xFFFF; ++unit) {
