@@ -512,7 +512,6 @@ void Server::routes() {
       return respond(type, resource(QString::fromLatin1(resource_path)));
     };
   };
-  file("/static/connection.js", "text/javascript; charset=utf-8", ":/web/connection.js");
   file("/static/launcher.js", "text/javascript; charset=utf-8", ":/web/launcher.js");
   file("/static/page.js", "text/javascript; charset=utf-8", ":/web/page.js");
   file("/static/page.css", "text/css; charset=utf-8", ":/web/page.css");
@@ -599,7 +598,6 @@ QByteArray Server::program_html(const Page& page) const {
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
              "<title>%2 — %3</title><link rel=\"icon\" href=\"/icons/%1.svg\" "
              "type=\"image/svg+xml\"><link rel=\"stylesheet\" href=\"/static/page.css\">"
-             "<script src=\"/static/connection.js\" defer></script>"
              "<script src=\"/static/page.js\" defer></script></head>\n"
              "<body class=\"program\" data-program=\"%1\"><main id=\"stage\">"
              "<nav id=\"bar\" class=\"bar\" aria-label=\"Barra de la página\" "

@@ -1,8 +1,10 @@
 'use strict';
-// A host of a program that runs on the server, as the desktop window is: it draws what the
-// session says and hands it what the user does, in order, as the model's user actions. It keeps
-// none of the model's rules: which control takes the focus or a press, where Tab goes, what an
-// edit keeps and what undo brings back all come from the session. Every text is set as text,
+// A host of a program that runs in this page, as the desktop window hosts one: the program runs
+// on the form model in the module (forms.js), and this script draws what the module says and
+// hands it each event as it comes, as the model's user actions. The module answers before it
+// returns, so every event is handled to its end (handlers run, texts set, the focus moved)
+// before the browser dispatches the next: nothing is held, queued or replayed. The browser's
+// own editor performs every key; the model decides what stands. Every text is set as text,
 // never as markup.
 (() => {
   const program = document.body.dataset.program;
@@ -14,56 +16,40 @@
   const bar = document.getElementById('bar');
   const programName = document.getElementById('program-name');
   const restartEl = document.getElementById('restart');
+  // What the module last gave to replay on a reload; this tab's own, gone when it closes.
+  const journalKey = 'ejercicios-diario:' + program;
 
   const controls = new Map(); // full name -> {el, kind, view, data, name}
-  let modelFocus = null; // where the model has the focus, as far as the page knows
+  let modelFocus = null; // where the model has the focus
   let ended = false;
   const boxes = []; // open message boxes, innermost last
-  // Boxes the user closed here: a resume redraws the window as it stood before the session
-  // took that close, and does not open them again.
-  const closedBoxes = new Set();
-  let conn = null;
+  let forms = null; // the module running the program
+  let run = 0; // the start the module's messages belong to
+  let wakeTimer = 0;
 
-  // Input in order, as a desktop's event queue delivers it: while an action whose answer may
-  // move the focus or change what the next edit keeps is unanswered, what the user does next
-  // is held, in order, and then delivered where the model says the focus is.
-  let answered = 0; // the last action the session has answered
-  let waitFor = 0; // the action the held input waits for
-  let modal = false; // a handler waits in a message box that is opening
-  const held = [];
-  // Answers to actions the page has moved past say nothing new of the focus or of a text box edited
-  // since: the answer to the later action brings the model's word.
-  let focusSeq = 0;
-  const editSeq = new Map(); // text box -> number of its last edit
-  // Typing shown before its answer, where the session said it stands as typed: what each such
-  // edit spent of the room the session gave.
-  let spent = [];
-
-  function send(message, waits) {
-    if (ended) return 0;
-    const seq = conn.send(message);
-    if (message.type === 'tab' || message.type === 'focus' || message.type === 'press') focusSeq = seq;
-    if (message.control && (message.type === 'edit' || message.type === 'undo' || message.type === 'drop')) {
-      editSeq.set(message.control, seq);
+  // One user action, or the time, to the module: its answers have been drawn when it returns.
+  let delivering = false;
+  function deliver(message) {
+    if (ended || !forms) return;
+    if (delivering) {
+      // An event the browser dispatched inside the drawing of an answer (a composition committed
+      // as a message box takes the focus): it follows the one being handled, as on a desktop.
+      queueMicrotask(() => deliver(message));
+      return;
     }
-    if (message.type === 'drop' && message.source) editSeq.set(message.source, seq);
-    if (waits) waitFor = seq;
-    return seq;
+    delivering = true;
+    try {
+      forms.deliver(message);
+    } catch (error) {
+      stopped(error);
+    } finally {
+      delivering = false;
+    }
   }
 
-  function waiting() {
-    return !ended && !boxes.length && (answered < waitFor || modal);
-  }
-
-  // What came while waiting, once the answer is in: each as if it came now.
-  function release() {
-    // Not into a composition in progress: what was held goes in after its commit, in order.
-    while (held.length && !waiting() && !composing()) replay(held.shift());
-  }
-
-  function composing() {
-    for (const c of controls.values()) if (c.composing) return true;
-    return false;
+  function stopped(error) {
+    console.error(error);
+    end('El programa se detuvo de forma inesperada.');
   }
 
   function family(face) {
@@ -92,14 +78,19 @@
     }
   }
 
-  function fitButton(c) {
-    // Where the face is a little wider than the button, narrow it rather than clip the caption.
-    const span = c.el.firstChild;
-    span.style.transform = '';
-    const room = c.el.clientWidth - 8;
-    const need = span.offsetWidth;
-    if (need > room && room > 0) span.style.transform = `scaleX(${Math.max(0.7, room / need)})`;
+  // Where the face is a little wider than a button, narrow it rather than clip the caption. All
+  // the buttons given in two passes, so that the page is laid out once, not once a button.
+  function fitButtons(list) {
+    for (const c of list) c.el.firstChild.style.transform = '';
+    const sizes = list.map((c) => [c.el.clientWidth - 8, c.el.firstChild.offsetWidth]);
+    list.forEach((c, i) => {
+      const [room, need] = sizes[i];
+      if (need > room && room > 0) c.el.firstChild.style.transform = `scaleX(${Math.max(0.7, room / need)})`;
+    });
   }
+  const fitted = () => [...controls.values()].filter((c) => c.view.fits);
+  // The captions were measured in a fallback face until the window's own has come.
+  document.fonts?.addEventListener('loadingdone', () => fitButtons(fitted()));
 
   // ---- Text boxes: every edit is a proposal to the model ----
 
@@ -111,79 +102,31 @@
     return 'other';
   }
 
-  // What the session says may be shown at once: typing of plain characters into a text box whose
-  // edits run no handler, within the room it named. Anything else waits for the model's answer.
-  function standsAsTyped(c, data) {
-    if (c.reacts || !data || /[\r\n\u2028\u2029]/.test(data)) return false;
-    if (c.ahead < 0) return true;
-    let left = c.ahead;
-    for (const s of spent) if (s.control === c.name) left -= s.count;
-    return data.length <= left;
+  // The text box shows what it proposes; the model's answer, drawn before the frame is painted,
+  // puts back whatever does not stand, with the caret where the model puts it.
+  function propose(c, origin) {
+    deliver({ type: 'edit', control: c.name, text: c.el.value, origin, caret: c.el.selectionEnd });
   }
 
-  function sendEdit(c, text, origin, shown, caret) {
-    const message = { type: 'edit', control: c.name, text, origin, shown };
-    if (shown) c.shown = text;
-    if (caret !== undefined) message.caret = caret;
-    // Shown before the answer only where the model takes it as it is and nothing else happens.
-    const seq = send(message, !shown || c.reacts || origin !== 'typed');
-    return seq;
-  }
-
-  // Inserts what was typed, composed or pasted over the selection: shown at once where the model
-  // said it stands, otherwise proposed, and shown when the answer comes.
-  function insert(c, data, origin, nativeEvent) {
+  // What is typed, composed or pasted over the selection, as the browser would insert it.
+  function insert(c, text, origin) {
     const el = c.el;
-    const start = el.selectionStart;
-    const end = el.selectionEnd;
-    if (origin === 'typed' && standsAsTyped(c, data)) {
-      if (nativeEvent) {
-        c.native = 'typed'; // the browser inserts it; its input event sends it
-        return;
-      }
-      el.setRangeText(data, start, end, 'end');
-      const seq = sendEdit(c, el.value, origin, true);
-      spent.push({ seq, control: c.name, count: data.length });
-      return;
-    }
-    if (nativeEvent) nativeEvent.preventDefault();
-    sendEdit(c, el.value.slice(0, start) + data + el.value.slice(end), origin, false, start + data.length);
-  }
-
-  // Backspace or Delete held while waiting, done once the answer is in: the selection, or one
-  // character (a surrogate pair whole) before or after the caret.
-  function erase(c, forward) {
-    const el = c.el;
-    let start = el.selectionStart;
-    let end = el.selectionEnd;
-    if (start === end) {
-      if (forward && end < el.value.length) end += /[\uD800-\uDBFF]/.test(el.value[end]) ? 2 : 1;
-      if (!forward && start > 0) start -= /[\uDC00-\uDFFF]/.test(el.value[start - 1]) && start > 1 ? 2 : 1;
-    }
-    if (start === end) return;
-    el.setRangeText('', start, end, 'end');
-    sendEdit(c, el.value, 'typed', true);
-  }
-
-  function paste(c, text) {
-    const el = c.el;
-    const start = el.selectionStart;
-    sendEdit(c, el.value.slice(0, start) + text + el.value.slice(el.selectionEnd), 'pasted', false,
-      start + text.length);
+    el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
+    propose(c, origin);
   }
 
   function undo(c, redo) {
-    send({ type: 'undo', control: c.name, redo }, true);
+    deliver({ type: 'undo', control: c.name, redo });
   }
 
-  // Where the caret or the selection stands, told to the session as it moves (the model decides
+  // Where the caret or the selection stands, told to the model as it moves (the model decides
   // whether that ends a step of typing); the same place is not told twice.
   function reportCaret(c) {
     const el = c.el;
     const at = `${el.selectionStart},${el.selectionEnd}`;
     if (ended || boxes.length || document.activeElement !== el || c.caretSent === at) return;
     c.caretSent = at;
-    send({ type: 'caret', control: c.name, from: el.selectionStart, to: el.selectionEnd }, false);
+    deliver({ type: 'caret', control: c.name, from: el.selectionStart, to: el.selectionEnd });
   }
 
   // A refused edit: the desktop beeps; here the text box shows it briefly, and a screen reader says it.
@@ -197,10 +140,12 @@
   }
 
   // A drop onto a text box: a move within one box or between two as the model knows it (refused
-  // whole where it does not fit, so that the source keeps its text), or a copy cut to fit.
+  // whole where it does not fit, so that the source keeps its text), or a copy cut to fit. The
+  // page shows neither box changed; the model's answer does.
   let drag = null; // the text box a drag started in, and what it lends
   function dropped(c, event) {
     event.preventDefault();
+    if (boxes.length) return;
     const text = event.dataTransfer.getData('text/plain');
     const at = document.caretPositionFromPoint?.(event.clientX, event.clientY);
     let pos = at && at.offsetNode === c.el ? at.offset : c.el.selectionStart;
@@ -223,8 +168,7 @@
       }
     }
     drag = null;
-    if (waiting()) held.push({ send: message });
-    else send(message, true);
+    deliver(message);
   }
 
   function wireTextBox(c) {
@@ -237,60 +181,27 @@
         return;
       }
       if (type === 'historyUndo' || type === 'historyRedo') {
-        // The browser's history spans the page; each text box has its own, in the session.
+        // The browser's history spans the page; each text box has its own, in the model.
         event.preventDefault();
-        if (waiting()) held.push({ undo: type === 'historyRedo' });
-        else undo(c, type === 'historyRedo');
+        undo(c, type === 'historyRedo');
         return;
       }
-      // A composition is left alone while it is in progress; its commit goes to the model.
-      if (c.composing || event.isComposing || type === 'insertCompositionText') return;
       // A drop comes whole through its drop event.
-      if (type === 'insertFromDrop' || type === 'deleteByDrag') {
-        event.preventDefault();
-        return;
-      }
-      const breaks = type === 'insertLineBreak' || type === 'insertParagraph';
-      const data = breaks ? '\n' : event.data;
-      if (waiting()) {
-        event.preventDefault();
-        if (type.startsWith('delete')) held.push({ erase: /Forward/.test(type) });
-        else if (data) held.push({ insert: data, origin: originOf(type) });
-        return;
-      }
-      if (breaks || type === 'insertText' || type === 'insertReplacementText') {
-        insert(c, data || '', breaks ? 'typed' : originOf(type), event);
-        return;
-      }
-      // Taking out always stands; the browser does it and its input event sends it.
-      c.native = originOf(type);
+      if (type === 'insertFromDrop' || type === 'deleteByDrag') event.preventDefault();
     });
+    // The browser has edited the box (a key with its modifiers, a cut, an on-screen keyboard's
+    // word): the model is handed what it shows.
     el.addEventListener('input', (event) => {
       if (c.composing || event.isComposing) return;
-      if (!c.native) {
-        // A change the page did not let through (a script's, an extension's): the text box goes
-        // back to what it showed, and the model answers the text it proposes.
-        const text = el.value;
-        el.value = c.shown;
-        if (waiting()) held.push({ send: { type: 'edit', control: c.name, text, origin: originOf(event.inputType), shown: false } });
-        else sendEdit(c, text, originOf(event.inputType), false);
-        return;
-      }
-      const origin = c.native;
-      const typeAhead = c.native === 'typed' && event.inputType === 'insertText';
-      c.native = null;
-      const seq = sendEdit(c, el.value, origin, true, el.selectionEnd);
-      if (typeAhead) spent.push({ seq, control: c.name, count: (event.data || '').length });
+      propose(c, originOf(event.inputType));
     });
+    // A composition is left alone while it is in progress and goes to the model at its commit.
     el.addEventListener('compositionstart', () => {
       c.composing = true;
       c.before = { value: el.value, start: el.selectionStart, end: el.selectionEnd };
     });
     el.addEventListener('compositionend', (event) => {
       c.composing = false;
-      // What was held while it was in progress goes in once the commit is placed.
-      queueMicrotask(release);
-      const behind = waiting() || held.length > 0;
       // A composition the browser began before this box had the focus has no start here: what
       // stood is the text without the commit, which ends at the caret.
       let before = c.before;
@@ -304,35 +215,28 @@
       const value = el.value;
       const inserted = before && value !== before.value
         ? value.slice(before.start, value.length - (before.value.length - before.end)) : '';
-      // The commit is one edit: shown as it stands only where the session said it takes it as
-      // typed; otherwise the text box shows what stands, and the model's answer what the commit
-      // leaves (refused whole where it does not fit, as the desktop refuses it).
-      const here = modelFocus === c.name;
-      if (!later && inserted && here && !behind && standsAsTyped(c, inserted)) {
-        const seq = sendEdit(c, value, 'composed', true, el.selectionEnd);
-        spent.push({ seq, control: c.name, count: inserted.length });
+      if (!later && modelFocus === c.name) {
+        if (before && value !== before.value) propose(c, 'composed');
         return;
       }
+      // The text box stands as the model left it; the commit goes where the model has the focus.
       if (later) {
         el.value = later.value;
-        c.shown = later.value;
         const at = Math.min(later.caret ?? before?.start ?? later.value.length, later.value.length);
         el.setSelectionRange(at, at);
       } else if (before) {
         el.value = before.value;
         el.setSelectionRange(before.start, before.end);
       }
-      // The commit goes where the model has the focus by now, as the desktop delivers it.
-      if (inserted && behind) held.push({ insert: inserted, origin: 'composed' });
-      else if (inserted && here) insert(c, inserted, 'composed');
-      else if (inserted) replay({ insert: inserted, origin: 'composed' });
+      const target = focused();
+      if (inserted && target && target.kind === 'textbox') insert(target, inserted, 'composed');
       showFocus();
     });
     el.addEventListener('paste', (event) => {
       event.preventDefault();
-      const text = event.clipboardData.getData('text/plain');
-      if (waiting()) held.push({ paste: text });
-      else paste(c, text);
+      if (boxes.length) return;
+      // The clipboard's text as it is (line breaks and all): the model keeps what fits.
+      insert(c, event.clipboardData.getData('text/plain'), 'pasted');
     });
     el.addEventListener('dragstart', () => {
       drag = { control: c.name, start: el.selectionStart, end: el.selectionEnd,
@@ -348,20 +252,17 @@
     el.addEventListener('drop', (event) => dropped(c, event));
   }
 
-  function applyText(c, op, ack) {
-    // Stale where the text box was edited after the action answered; kept for the commit while a
-    // composition is in progress.
-    if (ack < (editSeq.get(c.name) || 0)) return;
+  function applyText(c, op) {
+    // Kept for the commit while a composition is in progress.
     if (c.composing) {
       c.deferred = op;
       return;
     }
     if (c.el.value !== op.value) c.el.value = op.value;
-    c.shown = op.value;
     if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
   }
 
-  // ---- The page's views: one entry a kind, named as the session names it ----
+  // ---- The page's views: one entry a kind, named as the model names it ----
 
   const views = {
     frame: {
@@ -408,17 +309,9 @@
         el.setAttribute('autocapitalize', 'off');
         return el;
       },
-      init(c, data) {
-        c.shown = c.el.value;
-        c.ahead = data.ahead;
-        c.reacts = data.reacts;
-      },
       wire: wireTextBox,
       apply: {
         text: applyText,
-        ahead(c, op) {
-          c.ahead = op.value;
-        },
         maxlength(c, op) {
           c.data.maxlength = op.value;
         },
@@ -439,10 +332,10 @@
       },
       caption(c, caption) {
         c.el.firstChild.textContent = caption;
-        fitButton(c);
+        if (!building) fitButtons([c]);
       },
-      shown: fitButton,
-      join: fitButton,
+      shown: (c) => fitButtons([c]),
+      fits: true,
     },
   };
 
@@ -456,30 +349,18 @@
     if (visible && c.view.shown) c.view.shown(c);
   }
 
-  function build(form) {
-    // After a resume the form stands at the last action the session took: a text box edited or a
-    // focus moved after that keeps what the page shows, and the answer to that action follows.
-    const resumed = typeof form.ack === 'number';
-    const kept = new Map();
-    if (resumed) {
-      for (const [name, seq] of editSeq) {
-        const c = controls.get(name);
-        if (seq > form.ack && c) kept.set(name, c.el.value);
-      }
-    }
-    const keptFocus = resumed && focusSeq > form.ack ? modelFocus : undefined;
+  function closeBoxes() {
     for (const dialog of boxes.splice(0)) {
       dialog.close();
       dialog.remove();
     }
+  }
+
+  let building = false;
+  function build(form) {
+    building = true;
+    closeBoxes();
     controls.clear();
-    answered = resumed ? Math.max(answered, form.ack) : 0;
-    if (!resumed) {
-      waitFor = 0;
-      held.length = 0;
-    }
-    modal = false;
-    spent = [];
     // The caption, then which program: eight open tabs told apart.
     document.title = form.caption + ' — ' + programName.textContent;
     titleEl.textContent = form.caption;
@@ -491,7 +372,6 @@
       const view = views[data.kind];
       if (!view) throw new Error('sin vista para ' + data.kind);
       const el = view.create(data);
-      if (kept.has(data.name)) el.value = kept.get(data.name);
       el.id = 'c' + serial++;
       el.classList.add('c', data.kind);
       el.dataset.control = data.name;
@@ -509,7 +389,6 @@
       if (data.font.underline) s.textDecoration = 'underline';
       const c = { el, kind: data.kind, view, data, name: data.name, focusable: data.focusable,
         presses: data.presses };
-      if (view.init) view.init(c, data);
       controls.set(data.name, c);
       const parent = data.container ? controls.get(data.container) : null;
       (parent ? parent.el : client).appendChild(el);
@@ -520,13 +399,15 @@
       if (view.wire) view.wire(c);
     }
     for (const c of controls.values()) if (c.view.join) c.view.join(c);
-    if (!statusEl.classList.contains('back')) statusEl.textContent = '';
+    building = false;
+    fitButtons(fitted());
+    statusEl.textContent = '';
     windowEl.dataset.ready = 'true';
     legible(form);
-    modelFocus = keptFocus !== undefined ? keptFocus : form.focus;
-    // A fresh window takes the focus ("Empezar de nuevo" is in the bar); a resumed one leaves it.
-    // Either opens at its start, as a window does, wherever its focus is.
-    showFocus(!resumed, true);
+    modelFocus = form.focus;
+    // The window takes the focus, also after "Empezar de nuevo" in the bar, and opens at its
+    // start, as a window does, wherever its focus is.
+    showFocus(true, true);
   }
 
   // What every control does with the pointer: a click into one that takes the focus gives it
@@ -537,17 +418,12 @@
     el.addEventListener('focus', () => {
       if (modelFocus === c.name || boxes.length) return;
       modelFocus = c.name;
-      send({ type: 'focus', control: c.name }, true);
+      deliver({ type: 'focus', control: c.name });
     });
     el.addEventListener('click', (event) => {
       if (!c.presses) return;
       event.preventDefault();
-      if (swallowClick) {
-        swallowClick = false;
-        return;
-      }
-      if (waiting()) held.push({ click: c.name });
-      else send({ type: 'press', control: c.name }, true);
+      if (!boxes.length) deliver({ type: 'press', control: c.name });
     });
   }
 
@@ -562,25 +438,16 @@
     }, 0);
   });
 
-  let swallowClick = false;
   client.addEventListener('mousedown', (event) => {
     if (ended || event.button !== 0) return;
     const hit = event.target.closest('[data-control]');
     const c = hit ? controls.get(hit.dataset.control) : null;
-    if (waiting()) {
-      event.preventDefault();
-      if (c && (c.presses || c.focusable)) held.push({ click: c.name });
-      swallowClick = !!(c && c.presses);
-      return;
-    }
-    swallowClick = false;
     // A button is focused by its press; what takes no focus keeps it where it is.
     if (!c || !c.focusable || c.presses) event.preventDefault();
   }, true);
 
-  function apply(op, ack) {
+  function apply(op) {
     if (op.op === 'focus') {
-      if (ack < focusSeq) return;
       modelFocus = op.control;
       showFocus();
       return;
@@ -589,7 +456,7 @@
     if (!c) return;
     const own = c.view.apply && c.view.apply[op.op];
     if (own) {
-      own(c, op, ack);
+      own(c, op);
       return;
     }
     switch (op.op) {
@@ -620,97 +487,20 @@
   }
 
   function update(message) {
-    for (const op of message.changes) apply(op, message.ack);
-    answered = Math.max(answered, message.ack);
-    modal = !!message.modal;
-    spent = spent.filter((s) => s.seq > answered);
+    for (const op of message.changes) apply(op);
     if (message.say) say(message.say);
-    release();
   }
 
-  // One input held while waiting, delivered now where the model has the focus.
-  function replay(item) {
-    if (boxes.length) {
-      // A message box takes only what closes it; the window under it takes nothing.
-      if (item.key && ['Enter', ' ', 'Escape'].includes(item.key.key)) closeBox();
-      return;
-    }
-    if (item.send) {
-      send(item.send, true);
-      return;
-    }
-    if (item.click) {
-      const c = controls.get(item.click);
-      if (c && c.presses) send({ type: 'press', control: c.name }, true);
-      else if (c && c.focusable) send({ type: 'focus', control: c.name }, true);
-      return;
-    }
-    if (item.key) {
-      if (keyNow(item.key)) return;
-    }
-    const c = focused();
-    if (!c || c.kind !== 'textbox' || document.activeElement !== c.el) return;
-    if (item.undo !== undefined) undo(c, item.undo);
-    else if (item.paste !== undefined) paste(c, item.paste);
-    else if (item.insert !== undefined) insert(c, item.insert, item.origin);
-    else if (item.erase !== undefined) erase(c, item.erase);
-    else if (item.key) typeKey(c, item.key);
-  }
-
-  // A held key into a text box: what the browser would have done with it.
-  function typeKey(c, key) {
-    const el = c.el;
-    if (key.ctrl || key.alt || key.meta) {
-      if (key.ctrl && key.key.toLowerCase() === 'a') el.select();
-      reportCaret(c);
-      return;
-    }
-    if (key.key === 'Backspace' || key.key === 'Delete') {
-      erase(c, key.key === 'Delete');
-    } else if (key.key === 'Enter') {
-      if (el.tagName === 'TEXTAREA') insert(c, '\n', 'typed');
-    } else if (key.key === 'ArrowLeft' || key.key === 'ArrowRight' || key.key === 'Home' || key.key === 'End') {
-      const to = key.key === 'Home' ? 0 : key.key === 'End' ? el.value.length
-        : Math.max(0, Math.min(el.value.length, el.selectionStart + (key.key === 'ArrowLeft' ? -1 : 1)));
-      el.setSelectionRange(to, to);
-      reportCaret(c);
-    } else if ([...key.key].length === 1) {
-      insert(c, key.key, 'typed');
-    }
-  }
-
-  function undoKey(key) {
-    const k = key.key.toLowerCase();
-    if (!(key.ctrl || key.meta) || key.alt) return null;
-    if (k === 'z') return key.shift ? 'redo' : 'undo';
+  function undoKey(event) {
+    const k = event.key.toLowerCase();
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return null;
+    if (k === 'z') return event.shiftKey ? 'redo' : 'undo';
     if (k === 'y') return 'redo';
     return null;
   }
 
-  // A key the page answers itself, now or when released: Tab, undo and redo, and a press of the
-  // control that has the focus. Whether it was one of those.
-  function keyNow(key) {
-    if (key.key === 'Tab' && !key.ctrl && !key.alt && !key.meta) {
-      send({ type: 'tab', forward: !key.shift }, true);
-      return true;
-    }
-    const c = focused();
-    const undoing = undoKey(key);
-    if (undoing) {
-      if (c && c.kind === 'textbox') undo(c, undoing === 'redo');
-      return true;
-    }
-    if (c && c.presses && (key.key === ' ' || key.key === 'Enter') && !key.ctrl && !key.alt && !key.meta) {
-      send({ type: 'press', control: c.name }, true);
-      return true;
-    }
-    return false;
-  }
-
-  function record(event) {
-    return { key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey, meta: event.metaKey };
-  }
-
+  // The keys the page answers itself: Tab, undo and redo (the model's, not the browser's), and
+  // Space or Enter on a control that takes a press. Every other key is the browser's to edit.
   document.addEventListener('keydown', (event) => {
     if (event.key === 'F6' && !event.ctrlKey && !event.altKey && !event.metaKey) {
       event.preventDefault();
@@ -724,29 +514,29 @@
     if (boxes.length) {
       // The message box keeps the focus on its one button, as on the desktop, and the browser's
       // undo, which spans the document, never reaches the window under it.
-      if (event.key === 'Tab' || undoKey(record(event))) event.preventDefault();
+      if (event.key === 'Tab' || undoKey(event)) event.preventDefault();
       return;
     }
-    if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock'].includes(event.key)) return;
-    const key = record(event);
-    if (waiting()) {
-      // A paste is held by its paste event, with what it brings.
-      const k = event.key.toLowerCase();
-      if ((event.ctrlKey && (k === 'v' || k === 'c')) || (event.shiftKey && event.key === 'Insert')) return;
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === 'Tab' && plain) {
       event.preventDefault();
-      held.push({ key });
+      deliver({ type: 'tab', forward: !event.shiftKey });
       return;
     }
-    if (keyNow(key)) event.preventDefault();
+    const c = focused();
+    const undoing = undoKey(event);
+    if (undoing) {
+      event.preventDefault();
+      if (c && c.kind === 'textbox') undo(c, undoing === 'redo');
+      return;
+    }
+    if (c && c.presses && plain && (event.key === ' ' || event.key === 'Enter')) {
+      event.preventDefault();
+      deliver({ type: 'press', control: c.name });
+    }
   }, true);
 
-  function closeBox() {
-    const top = boxes[boxes.length - 1];
-    if (top) top.closeBox();
-  }
-
   function openBox(message) {
-    if (closedBoxes.has(message.box)) return;
     const dialog = document.createElement('dialog');
     dialog.className = 'box';
     dialog.setAttribute('role', 'alertdialog');
@@ -778,13 +568,7 @@
     ok.textContent = 'Aceptar';
     ok.autofocus = true;
     buttons.appendChild(ok);
-    // Under a modal box the page's status line is inert, unheard and partly hidden: the box
-    // says it too.
-    const said = document.createElement('div');
-    said.className = 'said';
-    said.setAttribute('role', 'status');
-    dialog.said = said;
-    dialog.append(title, body, buttons, said);
+    dialog.append(title, body, buttons);
     dialog.setAttribute('aria-labelledby', title.id);
     dialog.setAttribute('aria-describedby', text.id);
     const close = () => {
@@ -792,12 +576,10 @@
       boxes.pop();
       dialog.close();
       dialog.remove();
-      closedBoxes.add(message.box);
-      // The handler that opened it goes on: what comes next waits for it.
-      send({ type: 'close', box: message.box }, true);
+      // The handler that opened it goes on, and may open another.
+      deliver({ type: 'close', box: message.box });
       showFocus();
     };
-    dialog.closeBox = close;
     ok.addEventListener('click', close);
     // A click on the box's text or around it leaves the focus on its one button.
     dialog.addEventListener('mousedown', (event) => {
@@ -812,63 +594,150 @@
     boxes.push(dialog);
     dialog.showModal();
     ok.focus();
-    // What the user did while the message box was coming goes to it.
-    release();
   }
 
   function end(reason) {
     if (ended) return;
     ended = true;
-    for (const dialog of boxes.splice(0)) {
-      dialog.close();
-      dialog.remove();
-    }
+    clearTimeout(wakeTimer);
+    closeBoxes();
     client.inert = true;
     statusEl.className = 'status ended';
-    statusEl.dataset.sessionEnded = 'true';
+    statusEl.dataset.programEnded = 'true';
     statusEl.setAttribute('role', 'alert');
-    statusEl.textContent = (reason || 'La sesión terminó.') + ' Pulse «Empezar de nuevo» para abrir otra.';
+    statusEl.textContent = (reason || 'El programa terminó.') + ' Pulse «Empezar de nuevo» para volver a empezar.';
   }
 
-  // The channel's state, said on the page and, through the status region, to a screen reader.
-  let backTimer = 0;
-  function showStatus(state, text) {
-    clearTimeout(backTimer);
-    if (state === 'ended') {
-      end(text);
-      return;
-    }
-    if (state === 'connecting') {
-      // A fresh session on purpose: the window is drawn again from its form.
-      if (ended) {
-        ended = false;
-        client.inert = false;
-        delete statusEl.dataset.sessionEnded;
-        statusEl.setAttribute('role', 'status');
-        statusEl.className = 'status';
-        statusEl.textContent = 'Abriendo ' + program + '…';
-        focusSeq = 0;
-        editSeq.clear();
-        closedBoxes.clear();
-        answered = 0;
-        waitFor = 0;
-        held.length = 0;
-      }
-      return;
-    }
-    if (state === 'open' && !text && statusEl.dataset.connection !== 'lost') return;
-    statusEl.className = 'status ' + (state === 'lost' ? 'lost' : 'back');
-    statusEl.dataset.connection = state;
-    statusEl.textContent = text;
-    if (boxes.length) boxes[boxes.length - 1].said.textContent = text;
-    if (state === 'open' && text) {
-      backTimer = setTimeout(() => {
-        statusEl.className = 'status';
-        statusEl.textContent = '';
-      }, 4000);
+  // ---- The page's clock: the model's timers run on it ----
+
+  function wake(at) {
+    clearTimeout(wakeTimer);
+    if (at === null || at === undefined) return;
+    wakeTimer = setTimeout(() => deliver({ type: 'time', now: Date.now() }), Math.max(0, at - Date.now()));
+  }
+  // A tab the browser throttled in the background, or kept frozen, catches up when it is seen.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') deliver({ type: 'time', now: Date.now() });
+  });
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) deliver({ type: 'time', now: Date.now() });
+  });
+
+  // The journal is written when the page is idle, and at once when the tab is hidden or left:
+  // a long session's journal is large, and the key that added to it does not wait for the write.
+  let journal = null; // the last one given, not yet written
+  const whenIdle = window.requestIdleCallback ? (run) => requestIdleCallback(run, { timeout: 250 })
+    : (run) => setTimeout(run, 50);
+  function keep(data) {
+    if (journal === null) whenIdle(write);
+    journal = data;
+  }
+
+  function write() {
+    if (journal === null) return;
+    const data = journal;
+    journal = null;
+    try {
+      sessionStorage.setItem(journalKey, data);
+    } catch {
+      // No room for it: a reload starts afresh rather than at a point the pupil has left.
+      forget();
     }
   }
-  restartEl.addEventListener('click', () => conn.restart());
+  window.addEventListener('pagehide', write);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') write();
+  });
+
+  function forget() {
+    journal = null;
+    try {
+      sessionStorage.removeItem(journalKey);
+    } catch {
+      // No storage at all.
+    }
+  }
+
+  function received(message) {
+    switch (message.type) {
+      case 'form':
+        build(message);
+        break;
+      case 'update':
+        update(message);
+        break;
+      case 'box':
+        openBox(message);
+        break;
+      case 'end':
+        end(message.reason);
+        break;
+      case 'wake':
+        wake(message.at);
+        break;
+      case 'journal':
+        keep(message.data);
+        break;
+    }
+  }
+
+  // Starts the program: where this tab has a journal, the module replays it and the window
+  // stands as it was left; fresh otherwise.
+  function start() {
+    const mine = ++run;
+    let kept = null;
+    try {
+      kept = sessionStorage.getItem(journalKey);
+    } catch {
+      // No storage: a fresh start.
+    }
+    if (typeof createForms !== 'function') {
+      end('El programa no se pudo cargar.');
+      return;
+    }
+    createForms().then((module) => {
+      if (mine !== run) return;
+      forms = module;
+      const send = (message) => {
+        if (mine === run) received(message);
+      };
+      let failed = null;
+      delivering = true;
+      try {
+        module.start({ program, journal: kept, send });
+      } catch (error) {
+        failed = error;
+      } finally {
+        delivering = false;
+      }
+      if (failed && !kept) stopped(failed);
+      if (failed && kept) {
+        // A journal this module cannot take up: start afresh rather than not at all.
+        console.error(failed);
+        forget();
+        start();
+      }
+    }, (error) => {
+      if (mine !== run) return;
+      console.error(error);
+      end('El programa no se pudo cargar en este navegador.');
+    });
+  }
+
+  // "Empezar de nuevo": the journal goes, and a fresh module runs the program from its start.
+  restartEl.addEventListener('click', () => {
+    forget();
+    clearTimeout(wakeTimer);
+    closeBoxes();
+    forms = null;
+    ended = false;
+    client.inert = false;
+    delete statusEl.dataset.programEnded;
+    statusEl.setAttribute('role', 'status');
+    statusEl.className = 'status';
+    statusEl.textContent = 'Abriendo ' + program + '…';
+    start();
+  });
 
   // The window is never scaled down: on a narrow screen it scrolls sideways. Where a finger
   // taps it (page.css), it is enlarged whole until its smallest text is 12 px and its smallest
@@ -913,20 +782,5 @@
     // No storage (a file opened where it has none): the link's fragment says it.
   }
 
-  conn = new Connection(program, {
-    onMessage(message) {
-      switch (message.type) {
-        case 'form':
-          build(message);
-          break;
-        case 'update':
-          update(message);
-          break;
-        case 'box':
-          openBox(message);
-          break;
-      }
-    },
-    onStatus: showStatus,
-  });
+  start();
 })();

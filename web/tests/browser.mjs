@@ -1,14 +1,15 @@
-// The programs in a real browser: Debian's chromium, headless, driven by playwright-core, against
-// a server of this build. Each case opens a page as a user would and does what a user does.
-// Usage: node browser.mjs SERVER PROGRAMS_TSV SHOTS_DIR [CASE...]
+// The programs in a real browser: Debian's chromium, headless, driven by playwright-core, on the
+// site folder of this build served by a plain static server; each page runs its program itself.
+// Each case opens a page as a user would and does what a user does.
+// Usage: node browser.mjs SITE PROGRAMS_TSV SHOTS_DIR [CASE...]
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { eventually, startServer, startServerBehindRelay } from './harness.mjs';
+import { eventually, startSite, watchModule } from './harness.mjs';
 import { runRows } from './input_table.mjs';
 
-const [serverPath, programsTsv, shots, ...only] = process.argv.slice(2);
+const [sitePath, programsTsv, shots, ...only] = process.argv.slice(2);
 const SKIP = 77;
 
 const control = (page, name) => page.locator(`[data-control="${name}"]`);
@@ -71,7 +72,7 @@ const cases = [
     const listed = await page.$$eval('a[data-program]', (links) =>
       links.map((a) => [a.getAttribute('href'), a.textContent, a.nextElementSibling.textContent]));
     const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((line) => line.split('\t'));
-    assert.deepEqual(listed, programs.map(([name, summary], i) => [`/${name}`, `${i + 1} · ${name}`, summary]));
+    assert.deepEqual(listed, programs.map(([name, summary], i) => [`${name}/index.html`, `${i + 1} · ${name}`, summary]));
     // Read as the desktop's list reads: the prompt names it, each entry by number and name.
     const list = page.getByRole('list', { name: 'Elija un ejercicio:' });
     assert.equal(await list.count(), 1);
@@ -90,7 +91,8 @@ const cases = [
     await page.keyboard.press('Home');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Space');
-    await page.waitForURL(url + programs[1][0]);
+    await page.waitForURL(`${url}${programs[1][0]}/index.html`);
+    await page.waitForSelector('#window[data-ready]');
     await page.close();
   }],
 
@@ -113,7 +115,7 @@ const cases = [
     const names = readFileSync(programsTsv, 'utf8').trim().split('\n').map((l) => l.split('\t')[0]);
     for (const [i, name] of names.entries()) {
       const page = await browser.newPage();
-      await page.goto(url + name);
+      await page.goto(url + name + '/');
       await page.waitForSelector('#window[data-ready]');
       const geometry = await page.evaluate(() => {
         const client = document.getElementById('client').getBoundingClientRect();
@@ -133,7 +135,7 @@ const cases = [
 
   ['dos con 7: Tab, Espacio, y el foco sigue al modelo', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'dos');
+    await page.goto(url + 'dos/');
     await expectFocus(page, 'txtNumero');
     assert.equal(await page.title(), 'Label17() — 2 · dos');
     await page.keyboard.type('7');
@@ -158,7 +160,7 @@ const cases = [
 
   ['dos con 16384: el cuadro de error, con Intro', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'dos');
+    await page.goto(url + 'dos/');
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('16384');
     await page.keyboard.press('Tab');
@@ -176,7 +178,7 @@ const cases = [
 
   ['ocho con 97: bajo el cuadro la ventana no toma nada', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'ocho');
+    await page.goto(url + 'ocho/');
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('97');
     await page.keyboard.press('Tab');
@@ -197,7 +199,7 @@ const cases = [
 
   ['seis con 3 en tiempo real: un par por segundo hasta el límite', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'seis');
+    await page.goto(url + 'seis/');
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('3');
     await page.keyboard.press('Tab');
@@ -220,7 +222,7 @@ const cases = [
 
   ['siete con sol, mar, pez: el cuadro abierto mientras siguen los ticks', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'siete');
+    await page.goto(url + 'siete/');
     const write = async (text) => { await page.keyboard.type(text); await page.keyboard.press('Tab'); };
     await expectFocus(page, 'txtUno');
     await write('sol');
@@ -245,9 +247,9 @@ const cases = [
     await page.close();
   }],
 
-  ['cuatro: el límite al teclear, al pegar y en el servidor', async ({ browser, url }) => {
+  ['cuatro: el límite al teclear, al pegar y pasado el control de la página', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'cuatro');
+    await page.goto(url + 'cuatro/');
     await expectFocus(page, 'txtValor');
     await page.keyboard.type('3');
     await expectCaptions(page, { 'lblTamaño': '6' });
@@ -275,7 +277,7 @@ const cases = [
 
   ['cinco: Intro en un cuadro de varias líneas es un salto de línea', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'cinco');
+    await page.goto(url + 'cinco/');
     await expectFocus(page, 'txtTexto');
     await page.keyboard.type('a');
     await page.keyboard.press('Enter');
@@ -293,7 +295,7 @@ const cases = [
 
   ['el orden de tabulación del modelo, hacia delante y hacia atrás', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'cuatro');
+    await page.goto(url + 'cuatro/');
     await expectFocus(page, 'txtValor');
     // The hidden button is passed over.
     for (const next of ['txtTexto', 'cmdOtro', 'txtValor']) {
@@ -308,7 +310,7 @@ const cases = [
 
   ['nombres y papeles para un lector de pantalla', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'dos');
+    await page.goto(url + 'dos/');
     await page.waitForSelector('#window[data-ready]');
     // A box is named by the label before it; a button by its caption.
     const box = page.getByRole('textbox', { name: 'NUMERO', exact: true });
@@ -317,7 +319,7 @@ const cases = [
     assert.equal(await button.getAttribute('data-control'), 'cmdGenerar');
     await page.close();
     const ocho = await browser.newPage();
-    await ocho.goto(url + 'ocho');
+    await ocho.goto(url + 'ocho/');
     await ocho.waitForSelector('#window[data-ready]');
     await ocho.keyboard.type('4');
     await ocho.keyboard.press('Tab');
@@ -328,221 +330,156 @@ const cases = [
     await ocho.close();
   }],
 
-  ['un proceso de sesión matado acaba su página y no las demás', async ({ browser, url, log }) => {
-    const before = log.length;
-    const one = await browser.newPage();
-    await one.goto(url + 'ocho');
+  ['cada página su programa, y cerrarla lo acaba', async ({ browser, url }) => {
+    const context = await browser.newContext();
+    const one = await context.newPage();
+    await one.goto(url + 'ocho/');
     await expectFocus(one, 'txtNumero');
-    const other = await browser.newPage();
-    await other.goto(url + 'ocho');
+    const other = await context.newPage();
+    await other.goto(url + 'ocho/');
     await expectFocus(other, 'txtNumero');
-    const pids = await eventually(() => {
-      const started = log.slice(before).map((l) => /empieza: .* proceso (\d+)/.exec(l)).filter(Boolean);
-      assert.equal(started.length, 2);
-      return started.map((m) => Number(m[1]));
-    });
-    // Each page its own session: what one types the other does not see.
+    // What one types the other does not see.
     await one.keyboard.type('12');
     await expectValue(one, 'txtNumero', '12');
     assert.equal(await value(other, 'txtNumero'), '');
-    process.kill(pids[0], 'SIGKILL');
-    await eventually(async () => {
-      assert.equal(await one.locator('[data-session-ended]').count(), 1);
-      assert.match(await one.locator('#status').textContent(), /terminó/);
-    });
     await other.keyboard.type('97');
     await other.keyboard.press('Tab');
     await other.keyboard.press('Space');
     await expectBox(other, 'si es primo');
-    await eventually(() => assert.ok(log.some((l) => /termina: .*de golpe/.test(l)), log.join('\n')));
+    assert.equal(await value(one, 'txtNumero'), '12');
+    // A tab closed takes its program with it: a new one starts afresh.
     await one.close();
-    await other.close();
+    const again = await context.newPage();
+    await again.goto(url + 'ocho/');
+    await expectFocus(again, 'txtNumero');
+    assert.equal(await value(again, 'txtNumero'), '');
+    await context.close();
   }],
 
-  ['recargar la página retoma su sesión', async ({ browser, url, log }) => {
-    const before = log.length;
+  ['recargar no pierde nada: textos, foco y el cuadro abierto (ocho)', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'ocho');
+    await page.goto(url + 'ocho/');
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('12');
-    await expectValue(page, 'txtNumero', '12');
     await page.reload();
     await page.waitForSelector('#window[data-ready]');
     await expectValue(page, 'txtNumero', '12');
     await expectFocus(page, 'txtNumero');
-    // The same session goes on: one started, taken up again, and it answers 121.
-    await page.keyboard.type('1');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('21');
     await page.keyboard.press('Tab');
     await page.keyboard.press('Space');
     await expectBox(page, 'no es primo');
-    const said = log.slice(before);
-    assert.equal(said.filter((l) => /empieza: ocho/.test(l)).length, 1, said.join('\n'));
-    assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
+    // Reloaded with the box open: the same box, focused, over the same window.
+    await page.reload();
+    await expectBox(page, 'no es primo');
+    assert.equal(await page.locator('dialog[data-message-box]').count(), 1);
+    assert.equal(await value(page, 'txtNumero'), '121');
+    await page.keyboard.press('Enter');
+    await expectNoBox(page);
+    await expectValue(page, 'txtNumero', '');
+    await expectFocus(page, 'txtNumero');
     await page.close();
   }],
 
-  ['uno: una caída de 10 s a mitad de los veinte números no pierde ninguno', async ({ browser }) => {
-    const behind = await startServerBehindRelay(serverPath);
-    try {
-      const page = await browser.newPage();
-      await page.goto(behind.url + 'uno');
-      // Nine positive, five zero, six negative; the last one typed while the network is down.
-      const numbers = ['4', '-2', '0', '7', '15', '-9', '0', '3', '1', '-1', '0', '8', '22', '-30',
-        '0', '5', '-6', '0', '2', '-7'];
-      const enter = async (n) => {
-        await expectFocus(page, 'txtNumero');
-        await page.keyboard.type(n);
-        await page.keyboard.press('Tab');
-        await page.keyboard.press('Space');
-        await expectValue(page, 'txtNumero', '');
-      };
-      for (const n of numbers.slice(0, 19)) await enter(n);
-      const dropped = behind.relay.drop(10);
-      const status = page.locator('#status');
-      await eventually(async () => {
-        assert.equal(await status.textContent(), 'Conexión perdida, reconectando…');
-        assert.equal(await status.getAttribute('role'), 'status');
-      });
-      // Typed and pressed while disconnected: the page shows it, and holds it.
-      await expectFocus(page, 'txtNumero');
-      await page.keyboard.type('-7');
-      await page.keyboard.press('Tab');
-      await page.keyboard.press('Space');
-      assert.equal(await value(page, 'txtNumero'), '-7');
-      await dropped;
-      // Taken on resume: the twentieth entry shows the results' frame, as on the desktop.
-      await eventually(async () => assert.equal(await control(page, 'fmrDato').isVisible(), true), 8000);
-      assert.equal(await control(page, 'txtNumero').isDisabled(), true);
-      await eventually(async () => assert.match(await status.textContent(), /^(Conexión recuperada\.)?$/));
-      await control(page, 'Command1').click();
-      await expectCaptions(page, { lblEntero: '9', lblNeutro: '5', lblNegativo: '6' });
-      const said = behind.log;
-      assert.equal(said.filter((l) => /empieza: uno/.test(l)).length, 1, said.join('\n'));
-      assert.equal(said.filter((l) => /se retoma/.test(l)).length, 1, said.join('\n'));
-      await page.close();
-    } finally {
-      await behind.stop();
-    }
-  }],
-
-  ['un cuadro abierto durante una caída vuelve una vez, y su Aceptar sin red se toma (ocho)', async ({ browser }) => {
-    const behind = await startServerBehindRelay(serverPath);
-    try {
-      const page = await browser.newPage();
-      await page.goto(behind.url + 'ocho');
-      await expectFocus(page, 'txtNumero');
-      await page.keyboard.type('97');
-      await page.keyboard.press('Tab');
-      await page.keyboard.press('Enter');
-      await expectBox(page, 'si es primo');
-      const down = behind.relay.drop(1);
-      // Said inside the box too: under it the page's own status line is inert.
-      await eventually(async () => assert.equal(
-        await page.locator('dialog[data-message-box] [role=status]').textContent(), 'Conexión perdida, reconectando…'));
-      await down;
-      await eventually(async () => assert.equal(await page.locator('#status').textContent(), 'Conexión recuperada.'), 6000);
-      // The session sent its open box again with the window: one box, focused, as before.
-      await expectBox(page, 'si es primo');
-      assert.equal(await value(page, 'txtNumero'), '97');
-      await page.keyboard.press('Enter');
-      await expectNoBox(page);
-      await expectValue(page, 'txtNumero', '');
-      await expectFocus(page, 'txtNumero');
-      // Aceptar pressed while the network is down: the resumed window has the box the session
-      // still had, but the page does not show it again, and the session takes the close.
-      await page.keyboard.type('97');
-      await page.keyboard.press('Tab');
-      await page.keyboard.press('Enter');
-      await expectBox(page, 'si es primo');
-      const dropped = behind.relay.drop(1);
-      await eventually(async () => assert.match(await page.locator('#status').textContent(), /perdida/));
-      await page.keyboard.press('Enter');
-      await expectNoBox(page);
-      await dropped;
-      await eventually(async () => assert.equal(await page.locator('#status').textContent(), 'Conexión recuperada.'), 6000);
-      await expectValue(page, 'txtNumero', '');
-      await expectNoBox(page);
-      await expectFocus(page, 'txtNumero');
-      await page.close();
-    } finally {
-      await behind.stop();
-    }
-  }],
-
-  ['pasado el plazo de gracia la página dice que la sesión terminó', async ({ browser }) => {
-    const behind = await startServerBehindRelay(serverPath, { extra: ['--grace', '1'] });
-    try {
-      const page = await browser.newPage();
-      await page.goto(behind.url + 'ocho');
-      await expectFocus(page, 'txtNumero');
-      await page.keyboard.type('12');
-      await expectValue(page, 'txtNumero', '12');
-      // Down for longer than the grace period: the page stops trying and says so, and that
-      // what was typed meanwhile was not taken.
-      const dropped = behind.relay.drop(2.5);
-      await eventually(async () => assert.match(await page.locator('#status').textContent(), /perdida/));
-      await page.keyboard.type('5');
-      await dropped;
-      const over = async (reason) => eventually(async () => {
-        assert.equal(await page.locator('[data-session-ended]').count(), 1);
-        assert.match(await page.locator('#status').textContent(), reason);
-        assert.match(await page.locator('#status').textContent(), /Pulse «Empezar de nuevo»/);
-      }, 8000);
-      await over(/no volvió a tiempo.*Lo que hizo sin conexión no se tomó/);
-      // It offers to start again, and that is a new session.
-      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
-      await expectValue(page, 'txtNumero', '');
-      await expectFocus(page, 'txtNumero');
-      // Gone for longer than the grace period and back in the same tab: the server says so.
-      await page.goto('about:blank');
-      await new Promise((r) => setTimeout(r, 2000));
-      await page.goto(behind.url + 'ocho');
-      await over(/La sesión ya terminó/);
-      await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
-      await expectFocus(page, 'txtNumero');
-      await page.keyboard.type('97');
-      await page.keyboard.press('Tab');
-      await page.keyboard.press('Space');
-      await expectBox(page, 'si es primo');
-      await page.close();
-    } finally {
-      await behind.stop();
-    }
-  }],
-
-  ['«Empezar de nuevo» abre una sesión nueva y acaba la anterior', async ({ browser, url, log }) => {
-    const before = log.length;
+  ['uno: una recarga a mitad de los veinte números no pierde ninguno', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'ocho');
+    await page.goto(url + 'uno/');
+    // Nine positive, five zero, six negative; the page reloaded after the tenth, and once more
+    // with the last one typed and not yet taken.
+    const numbers = ['4', '-2', '0', '7', '15', '-9', '0', '3', '1', '-1', '0', '8', '22', '-30',
+      '0', '5', '-6', '0', '2', '-7'];
+    const enter = async (n) => {
+      await expectFocus(page, 'txtNumero');
+      await page.keyboard.type(n);
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
+      await expectValue(page, 'txtNumero', '');
+    };
+    for (const n of numbers.slice(0, 10)) await enter(n);
+    await page.reload();
+    await page.waitForSelector('#window[data-ready]');
+    for (const n of numbers.slice(10, 19)) await enter(n);
+    await page.keyboard.type('-7');
+    await page.reload();
+    await page.waitForSelector('#window[data-ready]');
+    await expectValue(page, 'txtNumero', '-7');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    // The twentieth entry shows the results' frame, as on the desktop.
+    await eventually(async () => assert.equal(await control(page, 'fmrDato').isVisible(), true));
+    assert.equal(await control(page, 'txtNumero').isDisabled(), true);
+    await control(page, 'Command1').click();
+    await expectCaptions(page, { lblEntero: '9', lblNeutro: '5', lblNegativo: '6' });
+    await page.close();
+  }],
+
+  ['seis en una pestaña de fondo se pone al día al volver', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.addInitScript(watchModule);
+    // A tab in the background as a browser throttles or freezes one: hidden, and its timeouts
+    // held until it is seen again (headless Chromium neither hides nor throttles a tab).
+    await page.addInitScript(() => {
+      const held = [];
+      let hidden = false;
+      const setTimeout = window.setTimeout;
+      window.setTimeout = (run, ms, ...args) => setTimeout(() => {
+        if (hidden) held.push(() => run(...args));
+        else run(...args);
+      }, ms);
+      Object.defineProperty(document, 'visibilityState', { get: () => (hidden ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { get: () => hidden });
+      window.__background = (on) => {
+        hidden = on;
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      window.__release = () => {
+        for (const run of held.splice(0)) run();
+      };
+    });
+    await page.goto(url + 'seis/');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('20');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    const pressed = Date.now();
+    await expectCaptions(page, { lblResultado: '2' }, 2500);
+    await page.evaluate(() => window.__background(true));
+    await new Promise((r) => setTimeout(r, 4500));
+    // Nothing ran in the background.
+    assert.equal(await caption(page, 'lblResultado'), '2');
+    const times = await page.evaluate(() => window.__model.delivered.time);
+    // Seen again: the number the window would show by now, one even number a second since the
+    // press, at once, before any of the held timeouts runs.
+    await page.evaluate(() => window.__background(false));
+    const ticks = Math.floor((Date.now() - pressed) / 1000);
+    const shown = Number(await caption(page, 'lblResultado'));
+    assert.ok(shown >= 2 * ticks - 2 && shown <= 2 * ticks + 2, `muestra ${shown} tras ${ticks} s`);
+    assert.equal(await page.evaluate(() => window.__model.delivered.time), times + 1);
+    // The timer goes on from there on its grid.
+    await page.evaluate(() => window.__release());
+    await expectCaptions(page, { lblResultado: String(shown + 2) }, 1500);
+    await page.close();
+  }],
+
+  ['«Empezar de nuevo» empieza el programa desde el principio', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    await page.goto(url + 'ocho/');
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('12');
     await expectValue(page, 'txtNumero', '12');
     await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
     await expectValue(page, 'txtNumero', '');
     await expectFocus(page, 'txtNumero');
-    // The first session ended at once, the second goes on.
-    await eventually(() => {
-      const said = log.slice(before);
-      const ids = said.map((l) => /sesión (\d+) empieza: ocho/.exec(l)).filter(Boolean).map((m) => m[1]);
-      assert.equal(ids.length, 2, said.join('\n'));
-      const ended = (id) => said.some((l) => l.includes(`sesión ${id} termina`));
-      assert.deepEqual([ended(ids[0]), ended(ids[1])], [true, false], said.join('\n'));
-    });
-    // The new session is the page's: it answers.
+    // The journal went with it: a reload starts from the beginning too.
+    await page.reload();
+    await page.waitForSelector('#window[data-ready]');
+    assert.equal(await value(page, 'txtNumero'), '');
     await page.keyboard.type('97');
     await page.keyboard.press('Tab');
     await page.keyboard.press('Space');
     await expectBox(page, 'si es primo');
     await page.close();
-  }],
-
-  ['cerrar la página deja su sesión esperando a que vuelva', async ({ browser, url, log }) => {
-    const before = log.length;
-    const page = await browser.newPage();
-    await page.goto(url + 'uno');
-    await expectFocus(page, 'txtNumero');
-    await page.close();
-    await eventually(() => assert.ok(log.slice(before).some((l) => /: página desconectada/.test(l)), log.join('\n')));
   }],
 ];
 
@@ -558,13 +495,14 @@ try {
   process.exit(SKIP);
 }
 
-const { server, url, log } = await startServer(serverPath);
+const site = await startSite(sitePath);
+const { url } = site;
 let failed = 0;
 for (const [name, run] of cases) {
   if (only.length && !only.some((o) => name.includes(o))) continue;
   const started = Date.now();
   try {
-    await run({ browser, url, log });
+    await run({ browser, url });
     console.log(`ok    ${name} (${Date.now() - started} ms)`);
   } catch (error) {
     failed++;
@@ -572,18 +510,11 @@ for (const [name, run] of cases) {
   }
 }
 
-// The input table, direct and through a relay that delays every chunk 150 ms each way.
+// The input table.
 if (!only.length || only.some((o) => o === 'entrada')) {
-  console.log('--- la tabla de entrada, directa ---');
+  console.log('--- la tabla de entrada ---');
   failed += (await runRows(browser, url, 3000)).length;
-  const slow = await startServerBehindRelay(serverPath, { delayMs: 150 });
-  console.log('--- la tabla de entrada, con 300 ms de ida y vuelta ---');
-  failed += (await runRows(browser, slow.url, 8000)).length;
-  await slow.stop();
 }
 await browser.close();
-server.kill();
-if (failed) {
-  console.log(`--- registro del servidor ---\n${log.join('\n')}`);
-  process.exit(1);
-}
+await site.close();
+if (failed) process.exit(1);

@@ -1,38 +1,13 @@
 // The page's input paths against the desktop's rules: one table of what a student does, fast and
 // without waiting, in Chromium. Each row ends by comparing the page with the model: the text
-// boxes, the focus, the caret where it matters, and what the session's own frames say the model
-// holds. Run direct and through a relay that delays every frame.
+// boxes, the focus, the caret where it matters, and what the module's messages say the model
+// holds (harness.mjs, watchModule).
 import assert from 'node:assert/strict';
-import { eventually } from './harness.mjs';
+import { eventually, watchModule } from './harness.mjs';
 
 const control = (page, name) => page.locator(`[data-control="${name}"]`);
-
-// The model's texts and focus as the session's frames tell them: the form, each update's ops, and
-// an edit the page showed before its answer, which stands unless an update corrects it.
-function listen(page) {
-  const model = { texts: {}, focus: null, boxes: [] };
-  page.on('websocket', (ws) => {
-    ws.on('framesent', ({ payload }) => {
-      const m = JSON.parse(payload);
-      if (m.type === 'edit' && m.shown) model.texts[m.control] = m.text;
-    });
-    ws.on('framereceived', ({ payload }) => {
-      const m = JSON.parse(payload);
-      if (m.type === 'form') {
-        for (const c of m.controls) if (c.kind === 'textbox') model.texts[c.name] = c.text;
-        model.focus = m.focus;
-      } else if (m.type === 'update') {
-        for (const op of m.changes) {
-          if (op.op === 'text') model.texts[op.control] = op.value;
-          if (op.op === 'focus') model.focus = op.control;
-        }
-      } else if (m.type === 'box') {
-        model.boxes.push(m.message);
-      }
-    });
-  });
-  return model;
-}
+const model = (page) => page.evaluate(() => ({ texts: window.__model.texts, focus: window.__model.focus,
+  boxes: window.__model.opened }));
 
 // Samples every text box on every animation frame: the longest text each showed, and every
 // text it showed at all.
@@ -100,6 +75,31 @@ async function pasteText(page, name, text) {
     el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   }, text);
 }
+
+// AltGr as a Windows keyboard sends it: Ctrl and Alt held, the key, and its character. What the
+// browser's own editor does with it (on Linux it inserts nothing) is what a box must do.
+const ALTGR = 1 | 2;
+async function altGr(cdp, key, code) {
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', modifiers: ALTGR, key, code, windowsVirtualKeyCode: 50 });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'char', modifiers: ALTGR, key, code, text: key, windowsVirtualKeyCode: 50 });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', modifiers: ALTGR, key, code, windowsVirtualKeyCode: 50 });
+}
+async function plainAltGr(browser) {
+  const page = await browser.newPage();
+  await page.setContent('<input>');
+  await page.focus('input');
+  await altGr(await page.context().newCDPSession(page), '@', 'Digit2');
+  const text = await page.inputValue('input');
+  await page.close();
+  return text;
+}
+// Counts the events of the page that something cancelled: a key the page keeps from the browser.
+const countCancelled = (page) => page.evaluate(() => {
+  window.cancelled = [];
+  for (const type of ['keydown', 'keypress', 'beforeinput']) {
+    window.addEventListener(type, (e) => { if (e.defaultPrevented) window.cancelled.push(type); });
+  }
+});
 
 // A row: the program, what the student does, and what the desktop's rules leave.
 //   values: each text box's text; focus: the control with the focus; caret: [box, position];
@@ -295,19 +295,71 @@ export const rows = [
     },
     values: { txtNumero: '5' }, focus: 'txtNumero', box: null,
   },
+  // Keys with their modifiers right after a press, each done by the browser's own editor as on a
+  // plain input, some in a box whose Change has a handler.
+  {
+    name: 'tras una pulsación, 123, Mayús+Inicio y 9 dejan 9 y el límite 18 (cuatro)', program: 'cuatro',
+    act: (page) => keys(page, 'Tab', 'Tab', ' ', '123', 'Shift+Home', '9'),
+    values: { txtValor: '9' }, focus: 'txtValor', captions: { 'lblTamaño': '18' },
+  },
+  {
+    name: 'tras una pulsación, 12, Ctrl+A y Ctrl+X dejan el cuadro vacío (cuatro)', program: 'cuatro',
+    act: (page) => keys(page, 'Tab', 'Tab', ' ', '12', 'Control+a', 'Control+x'),
+    values: { txtValor: '' }, focus: 'txtValor', captions: { 'lblTamaño': '0' },
+  },
+  {
+    name: 'tras GUARDAR, 345, Mayús+Izquierda y 6 dan 346 (uno)', program: 'uno',
+    act: (page) => keys(page, '1', 'Tab', ' ', '345', 'Shift+ArrowLeft', '6'),
+    values: { txtNumero: '346' }, focus: 'txtNumero', caret: ['txtNumero', 3],
+  },
+  {
+    name: 'tras GENERAR DATO, 12 y Ctrl+Retroceso dejan el cuadro vacío (tres)', program: 'tres',
+    act: (page) => keys(page, 'hola', 'Tab', '2', 'Tab', ' ', '12', 'Control+Backspace'),
+    values: { txtNumero: 'hola', txtMostrar: '' }, focus: 'txtMostrar',
+  },
+  {
+    name: 'tras MOSTRAR DATOS, ab, Intro, cd, Arriba y X dan abX, salto, cd (cinco)', program: 'cinco',
+    act: (page) => keys(page, 'a', 'Tab', ' ', 'ab', 'Enter', 'cd', 'ArrowUp', 'X'),
+    values: { txtTexto: 'abX\ncd' }, focus: 'txtTexto', caret: ['txtTexto', 3],
+  },
+  {
+    name: 'tras una pulsación, AltGr (Ctrl+Alt) hace lo que en un cuadro cualquiera (cinco)', program: 'cinco',
+    act: async (page, cdp, { altGrText }) => {
+      await keys(page, 'a', 'Tab', ' ');
+      await countCancelled(page);
+      await keys(page, 'a');
+      await altGr(cdp, '@', 'Digit2');
+      await keys(page, 'b');
+      return { txtTexto: `a${altGrText}b` };
+    },
+    focus: 'txtTexto', uncancelled: true,
+  },
+  {
+    name: 'AltGr (Ctrl+Alt) en un cuadro con manejador de Change tras una pulsación (cuatro)', program: 'cuatro',
+    act: async (page, cdp, { altGrText }) => {
+      await keys(page, 'Tab', 'Tab', ' ');
+      await countCancelled(page);
+      await keys(page, '1');
+      await altGr(cdp, '@', 'Digit2');
+      // Where the browser inserts it, the model takes it: not a number, error 13.
+      return { txtValor: `1${altGrText}` };
+    },
+    uncancelled: true,
+  },
 ];
 
-// Runs every row against a server at `url`; `within` is how long an answer may take.
+// Runs every row against the site at `url`; `within` is how long a check may take to hold.
 export async function runRows(browser, url, within, only = []) {
   const failures = [];
+  const context = { altGrText: await plainAltGr(browser) };
   for (const row of rows) {
     if (only.length && !only.some((o) => row.name.includes(o))) continue;
     const page = await browser.newPage();
-    const model = listen(page);
     const started = Date.now();
     try {
       const cdp = await page.context().newCDPSession(page);
-      await page.goto(url + row.program);
+      await page.addInitScript(watchModule);
+      await page.goto(url + row.program + '/');
       await page.waitForSelector('#window[data-ready]');
       await sample(page);
       // The live region's every announcement.
@@ -317,15 +369,16 @@ export async function runRows(browser, url, within, only = []) {
         new MutationObserver(() => { if (live.textContent) window.said.push(live.textContent); })
           .observe(live, { childList: true, characterData: true, subtree: true });
       });
-      await row.act(page, cdp);
+      const values = (await row.act(page, cdp, context)) || row.values;
       await eventually(async () => {
-        for (const [name, text] of Object.entries(row.values)) {
+        const held = await model(page);
+        for (const [name, text] of Object.entries(values)) {
           assert.equal(await control(page, name).inputValue(), text, `${name} en la página`);
-          assert.equal(model.texts[name], text, `${name} en el modelo`);
+          assert.equal(held.texts[name], text, `${name} en el modelo`);
         }
         if (row.focus) {
           assert.equal(await page.evaluate(() => document.activeElement?.dataset.control ?? null), row.focus);
-          assert.equal(model.focus, row.focus, 'el foco en el modelo');
+          assert.equal(held.focus, row.focus, 'el foco en el modelo');
         }
         if (row.caret) {
           const [name, at] = row.caret;
@@ -336,7 +389,7 @@ export async function runRows(browser, url, within, only = []) {
           if (row.box === null) assert.equal(await open.count(), 0);
           else assert.equal(await open.textContent(), row.box);
         }
-        if (row.boxes) assert.deepEqual(model.boxes, row.boxes);
+        if (row.boxes) assert.deepEqual(held.boxes, row.boxes);
         if (row.captions) {
           for (const [name, text] of Object.entries(row.captions)) assert.equal(await control(page, name).textContent(), text);
         }
@@ -349,6 +402,9 @@ export async function runRows(browser, url, within, only = []) {
           assert.ok(await page.evaluate(() => window.said.includes('No cabe')), 'dicho: No cabe');
         }
       }, within);
+      if (row.uncancelled) {
+        assert.deepEqual(await page.evaluate(() => window.cancelled), [], 'teclas que la página quitó al navegador');
+      }
       if (row.refused) {
         // The sign is brief: it has been on the box, and it goes.
         await eventually(async () => assert.equal(await control(page, row.refused).evaluate((el) => el.classList.contains('refused')), false), 2000);

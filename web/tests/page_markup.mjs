@@ -1,12 +1,12 @@
 // The page draws every caption, text and message as text, never as markup. No program of ours
-// shows markup, so the session's messages are rewritten on their way to the page: the window's
+// shows markup, so the module's messages are rewritten on their way to the page: the window's
 // caption, a label's, a button's and a box's text in the form, then an update and a message
 // box, each holding tags, an entity and an image whose onerror would run.
-// Usage: node page_markup.mjs SERVER [SHOT.png]
+// Usage: node page_markup.mjs SITE [SHOT.png]
 import assert from 'node:assert/strict';
-import { SKIP, eventually, launchChromium, startServerBehindRelay } from './harness.mjs';
+import { SKIP, eventually, launchChromium, startSite } from './harness.mjs';
 
-const [serverPath, shot] = process.argv.slice(2);
+const [sitePath, shot] = process.argv.slice(2);
 const IN_FORM = '<b>negrita</b> &amp; <img src=x onerror="window.__ran=true">';
 const IN_UPDATE = '<i>cursiva</i> &lt; <img src=y onerror="window.__ran=true">';
 const IN_BOX = '<b>caja</b> &quot; <img src=z onerror="window.__ran=true">';
@@ -16,7 +16,7 @@ if (!browser) {
   console.error(`OMITIDA: ${why}`);
   process.exit(SKIP);
 }
-const server = await startServerBehindRelay(serverPath);
+const site = await startSite(sitePath);
 let failed = false;
 try {
   const page = await browser.newPage();
@@ -31,45 +31,55 @@ try {
     );
   });
 
-  // The names the rewrite used, by kind.
-  const named = {};
-  await page.routeWebSocket(/\/ws\//, (ws) => {
-    const session = ws.connectToServer();
-    session.onMessage((text) => {
-      const message = JSON.parse(text);
+  // Between the module and the page: the form rewritten, then an update and a box of our own.
+  await page.addInitScript(([inForm, inUpdate, inBox]) => {
+    window.__named = {};
+    const named = window.__named;
+    const rewrite = (message, send) => {
       if (message.type !== 'form') {
-        ws.send(text);
+        send(message);
         return;
       }
-      message.caption = IN_FORM;
+      message.caption = inForm;
       const labels = message.controls.filter((c) => c.kind === 'label');
       const first = (kind) => message.controls.find((c) => c.kind === kind);
       named.label = labels[0].name;
       named.updated = labels[1].name;
       named.button = first('button').name;
       named.textbox = first('textbox').name;
-      labels[0].caption = IN_FORM;
-      first('button').caption = IN_FORM;
-      first('textbox').text = IN_FORM;
-      ws.send(JSON.stringify(message));
-      ws.send(
-        JSON.stringify({
-          type: 'update',
-          ack: 0,
-          changes: [
-            { op: 'caption', control: named.updated, value: IN_UPDATE },
-            { op: 'text', control: named.textbox, value: IN_UPDATE },
-          ],
-        }),
-      );
-      ws.send(JSON.stringify({ type: 'box', box: 900, message: IN_BOX, error: 0 }));
+      labels[0].caption = inForm;
+      first('button').caption = inForm;
+      first('textbox').text = inForm;
+      send(message);
+      send({ type: 'update', changes: [
+        { op: 'caption', control: named.updated, value: inUpdate },
+        { op: 'text', control: named.textbox, value: inUpdate },
+      ] });
+      send({ type: 'box', box: 900, message: inBox, error: 0 });
+    };
+    let factory;
+    Object.defineProperty(window, 'createForms', {
+      configurable: true,
+      get: () => factory,
+      set: (f) => {
+        factory = (...args) => f(...args).then((forms) => {
+          const start = forms.start;
+          forms.start = (options) => start.call(forms, { ...options,
+            send: (m) => rewrite(m, options.send) });
+          return forms;
+        });
+      },
     });
-  });
+  }, [IN_FORM, IN_UPDATE, IN_BOX]);
 
-  await page.goto(`${server.url}tres`);
+  await page.goto(`${site.url}tres/`);
+  const named = await eventually(async () => {
+    const n = await page.evaluate(() => window.__named);
+    assert.ok(n.label, 'the form has come');
+    return n;
+  }, 5000);
   const text = (name) => page.locator(`[data-control="${name}"]`).textContent({ timeout: 500 });
   await eventually(async () => {
-    assert.ok(named.label, 'the form has come');
     assert.equal(await text(named.label), IN_FORM, 'a label from the form');
     assert.equal((await text(named.button)).trim(), IN_FORM, 'a button from the form');
     assert.equal(await text(named.updated), IN_UPDATE, 'a label from an update');
@@ -120,9 +130,8 @@ try {
 } catch (error) {
   failed = true;
   console.error(`FALLO: ${error.stack ?? error}`);
-  console.error(server.log.join('\n'));
 } finally {
   await browser.close();
-  await server.stop();
+  await site.close();
 }
 process.exit(failed ? 1 : 0);

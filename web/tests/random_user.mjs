@@ -1,122 +1,30 @@
 // A seeded random user on every program's page in Chromium: keys, Tab, presses, clicks, pastes,
 // drops, compositions, soft-keyboard inserts, undo and redo, a few at a time without waiting for
 // any answer. Once the page is quiet after each burst, the page's boxes, captions, message boxes
-// and focus must equal the model's, rebuilt from the frames the page's WebSocket carries; and on
-// every animation frame no box may show a text longer than its limit that the model does not
-// hold. A failing seed prints the line that replays it.
+// and focus must equal the model's, rebuilt from what the module sends (harness.mjs,
+// watchModule); and on every animation frame no box may show a text longer than its limit that
+// the model does not hold. A failing seed prints the line that replays it.
 //
-// Usage: node random_user.mjs SERVER PROGRAMS_TSV
+// Usage: node random_user.mjs SITE PROGRAMS_TSV
 // Environment: RANDOM_SEED (first seed, 1), RANDOM_SEEDS (how many, 1), RANDOM_STEPS (steps a
-// program, 60), RANDOM_PROGRAM (only that one), RANDOM_DELAY (ms each way through the relay, 0).
+// program, 60), RANDOM_PROGRAM (only that one).
 import { readFileSync } from 'node:fs';
-import { SKIP, launchChromium, startServerBehindRelay } from './harness.mjs';
+import { SKIP, launchChromium, startSite, watchModule } from './harness.mjs';
 
-const [serverPath, programsTsv] = process.argv.slice(2);
+const [sitePath, programsTsv] = process.argv.slice(2);
 const env = process.env;
 const firstSeed = Number(env.RANDOM_SEED || 1);
 const seeds = Number(env.RANDOM_SEEDS || 1);
 const steps = Number(env.RANDOM_STEPS || 60);
-const delayMs = Number(env.RANDOM_DELAY || 0);
 const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((l) => l.split('\t')[0])
   .filter((p) => !env.RANDOM_PROGRAM || p === env.RANDOM_PROGRAM);
 
-// Runs in the page before its own scripts: watches the WebSocket both ways and keeps the
-// model's window as the frames say, and samples the boxes on every animation frame.
+// Runs in the page after watchModule, before the page's own scripts: samples the boxes on every
+// animation frame, and sets the model's window beside the page's.
 function observer() {
-  const model = { controls: new Map(), order: [], focus: null, boxes: [], ended: null, ack: 0 };
-  const pending = []; // actions sent, not yet answered
+  const model = window.__model;
   const violations = [];
   const composing = new Set();
-  let lastFrame = performance.now();
-  const typeOf = (m) => m.type ?? m.kind;
-
-  // An action the session has taken. The session answers with a box's text only where it
-  // differs from what the page shows, so an edit the page shows is the model's text until an
-  // answer corrects it (one it does not show yet is answered either way). A close ends the box
-  // it names (the page closes only its innermost).
-  function take(action, texts, boxes) {
-    const t = typeOf(action);
-    if (t === 'edit' && action.shown !== false && texts.has(action.control)) texts.set(action.control, action.text);
-    if (t === 'close') {
-      const at = boxes.findIndex((b) => b.box === action.box);
-      if (at >= 0) boxes.splice(at, 1);
-    }
-  }
-  function answered(ack) {
-    if (typeof ack !== 'number') return;
-    model.ack = Math.max(model.ack, ack);
-    const texts = new Map([...model.controls].map(([n, c]) => [n, c.text]));
-    while (pending.length && pending[0].seq <= ack) take(pending.shift(), texts, model.boxes);
-    for (const [n, text] of texts) model.controls.get(n).text = text;
-  }
-  function receive(data) {
-    lastFrame = performance.now();
-    let m;
-    try {
-      m = JSON.parse(data);
-    } catch {
-      return;
-    }
-    answered(m.ack);
-    switch (typeOf(m)) {
-      case 'form':
-        model.controls.clear();
-        model.order = [];
-        model.boxes = [];
-        pending.length = 0;
-        for (const c of m.controls) {
-          model.controls.set(c.name, { ...c });
-          model.order.push(c.name);
-        }
-        model.focus = m.focus;
-        model.caption = m.caption;
-        break;
-      case 'update':
-        for (const op of m.changes) {
-          if (op.op === 'focus') {
-            model.focus = op.control;
-            continue;
-          }
-          const c = model.controls.get(op.control);
-          if (!c) continue;
-          if (op.op === 'text') c.text = op.value;
-          else if (op.op === 'caption') c.caption = op.value;
-          else if (op.op === 'maxlength') c.maxlength = op.value;
-          else if (op.op === 'visible') c.visible = op.value;
-          else if (op.op === 'enabled') c.enabled = op.value;
-        }
-        break;
-      case 'box':
-        model.boxes.push({ box: m.box, message: m.message, error: m.error });
-        break;
-      case 'end':
-        model.ended = m.reason || '(sin motivo)';
-        break;
-    }
-  }
-  const actions = {};
-  function sent(data) {
-    lastFrame = performance.now();
-    try {
-      const m = JSON.parse(data);
-      actions[typeOf(m)] = (actions[typeOf(m)] || 0) + 1;
-      if (typeof m.seq === 'number') pending.push(m);
-    } catch {
-      // not ours to judge
-    }
-  }
-  const Native = window.WebSocket;
-  window.WebSocket = class extends Native {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('message', (e) => receive(e.data));
-      this.addEventListener('close', () => { lastFrame = performance.now(); });
-    }
-    send(data) {
-      sent(data);
-      return super.send(data);
-    }
-  };
 
   const el = (name) => document.querySelector(`[data-control="${CSS.escape(name)}"]`);
   // As the model counts: a line break in a multi-line box is CR LF, two.
@@ -142,13 +50,11 @@ function observer() {
   function views() {
     const want = {};
     const got = {};
-    const texts = new Map([...model.controls].map(([n, c]) => [n, c.text]));
-    const boxes = model.boxes.slice();
-    for (const a of pending) take(a, texts, boxes);
+    const boxes = model.boxes;
     for (const [name, c] of model.controls) {
       const shown = el(name);
       if (c.kind === 'textbox') {
-        want[name] = texts.get(name);
+        want[name] = c.text;
         got[name] = shown ? shown.value : '(falta)';
       } else if (c.kind === 'label') {
         want[name] = signs(c.caption ?? '');
@@ -176,9 +82,9 @@ function observer() {
   }
 
   window.__randomUser = {
-    // Quiet: every action answered (the session answers each with an update), and no frame
-    // either way for a while.
-    quietFor: () => (pending.length ? 0 : performance.now() - lastFrame),
+    // Quiet: no message either way for a while (the module answers each action before it
+    // returns; a timer's tick comes on its own).
+    quietFor: () => performance.now() - model.last,
     ready: () => model.controls.size > 0,
     ended: () => model.ended,
     form: () => model.order.map((n) => {
@@ -191,8 +97,8 @@ function observer() {
         .map((k) => `${k}: la página muestra ${JSON.stringify(got[k])}, el modelo tiene ${JSON.stringify(want[k])}`);
     },
     violations: () => violations.slice(),
-    // What the page sent, by type: that the steps reached the session as the actions meant.
-    actions: () => Object.entries(actions).sort().map(([t, n]) => `${t} ${n}`).join(', '),
+    // What the page delivered, by type: that the steps reached the module as the actions meant.
+    actions: () => Object.entries(model.delivered).sort().map(([t, n]) => `${t} ${n}`).join(', '),
   };
 }
 
@@ -327,15 +233,16 @@ async function run(browser, url, program, seed) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e.stack || e)));
+  await page.addInitScript(watchModule);
   await page.addInitScript(observer);
   const cdp = await context.newCDPSession(page);
   try {
-    await page.goto(url + program);
+    await page.goto(url + program + '/');
     await page.waitForFunction(() => window.__randomUser?.ready(), null, { timeout: 10000 });
     const form = await page.evaluate(() => window.__randomUser.form());
     const rnd = random(seedOf(seed, program));
     const done = [];
-    const settle = 2 * delayMs + 60;
+    const settle = 60;
     while (done.length < steps) {
       const burst = Math.min(steps - done.length, 1 + Math.floor(rnd() * 5));
       let wrong = [];
@@ -367,7 +274,7 @@ async function run(browser, url, program, seed) {
           `tras ${done.length} pasos; los últimos:`,
           ...done.slice(-12).map((s, i) => `  ${done.length - Math.min(12, done.length) + i + 1}. ${describe(s)}`),
           `repetir: RANDOM_SEED=${seed} RANDOM_PROGRAM=${program} RANDOM_STEPS=${done.length}` +
-            `${delayMs ? ` RANDOM_DELAY=${delayMs}` : ''} web/tests/random_user ${serverPath} ${programsTsv}`,
+            ` web/tests/random_user ${sitePath} ${programsTsv}`,
         ].join('\n');
       }
     }
@@ -382,13 +289,13 @@ if (!browser) {
   console.log(`OMITIDA: ${why}.`);
   process.exit(SKIP);
 }
-const server = await startServerBehindRelay(serverPath, { delayMs });
+const site = await startSite(sitePath);
 let failed = 0;
 try {
   for (let seed = firstSeed; seed < firstSeed + seeds; seed++) {
     for (const program of programs) {
       const started = Date.now();
-      const result = await run(browser, server.url, program, seed);
+      const result = await run(browser, site.url, program, seed);
       if (typeof result === 'string') {
         failed++;
         console.log(`FALLA ${program}, semilla ${seed}\n${result}`);
@@ -399,6 +306,6 @@ try {
   }
 } finally {
   await browser.close();
-  await server.stop();
+  await site.close();
 }
 process.exit(failed ? 1 : 0);
