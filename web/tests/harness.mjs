@@ -64,7 +64,13 @@ export function startSite(root, { cache = 'no-cache', extra = {} } = {}) {
   const base = resolve(root);
   const served = [];
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://here').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(request.url.split(/[?#]/)[0]);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
     served.push(path);
     if (Object.hasOwn(extra, path)) {
       response.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'text/html; charset=utf-8',

@@ -1,14 +1,14 @@
 // What a screen reader and a phone make of the pages: the names in the accessibility tree (the
 // window, frames, message boxes, the bar), F6 between the bar and the window, the launcher's
 // focus on the program just left, and every page legible and tappable on a 360 px phone.
-// Usage: node page_access.mjs SERVER PROGRAMS_TSV FORMS_CONTROLS SHOTS_DIR [CASE...]
+// Usage: node page_access.mjs SITE PROGRAMS_TSV FORMS_CONTROLS SHOTS_DIR [CASE...]
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { SKIP, eventually, launchChromium, startServerBehindRelay } from './harness.mjs';
+import { SKIP, eventually, launchChromium, startSite } from './harness.mjs';
 
-const [serverPath, programsTsv, formsControls, shots, ...only] = process.argv.slice(2);
+const [sitePath, programsTsv, formsControls, shots, ...only] = process.argv.slice(2);
 const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((line) => line.split('\t')[0]);
 
 // The desktop window's title, as the form table gives it.
@@ -107,7 +107,7 @@ const cases = [
   ['la ventana, la barra y los cuadros, por sus nombres', async ({ browser, url }) => {
     for (const name of programs) {
       const page = await browser.newPage();
-      await page.goto(url + name);
+      await page.goto(url + name + '/');
       await ready(page);
       const tree = await axTree(page);
       // The window: a region named by its caption as the desktop's title gives it, with the
@@ -133,33 +133,41 @@ const cases = [
   }],
 
   ['un marco con título es un grupo con ese nombre (uno, con el título puesto en el camino)', async ({ browser, url }) => {
-    // No program of ours gives a frame a caption: the form is rewritten on its way to the page,
+    // No program of ours gives a frame a caption: the form is rewritten on its way from the module,
     // and a later update takes it away again.
     const page = await browser.newPage();
-    let frame = null;
-    let toPage = null;
-    await page.routeWebSocket(/\/ws\//, (ws) => {
-      toPage = ws;
-      const session = ws.connectToServer();
-      session.onMessage((text) => {
-        const message = JSON.parse(text);
-        if (message.type === 'form') {
-          const first = message.controls.find((c) => c.kind === 'frame');
-          first.caption = 'DATOS';
-          frame = first.name;
-        }
-        ws.send(JSON.stringify(message));
+    await page.addInitScript(() => {
+      let factory;
+      Object.defineProperty(window, 'createForms', {
+        configurable: true,
+        get: () => factory,
+        set: (f) => {
+          factory = (...args) => f(...args).then((forms) => {
+            const start = forms.start;
+            forms.start = (options) => {
+              window.__toPage = options.send;
+              start.call(forms, { ...options, send: (message) => {
+                if (message.type === 'form') {
+                  const first = message.controls.find((c) => c.kind === 'frame');
+                  first.caption = 'DATOS';
+                  window.__frame = first.name;
+                }
+                options.send(message);
+              } });
+            };
+            return forms;
+          });
+        },
       });
-      ws.onMessage((text) => session.send(text));
     });
-    await page.goto(url + 'uno');
+    await page.goto(url + 'uno/');
     await ready(page);
     const groups = withRole(await axTree(page), 'group');
     assert.deepEqual(groups.map((n) => n.name), ['DATOS']);
     const inside = (await axTree(page)).filter((n) => n.inside.includes('group DATOS')).map((n) => n.role);
     assert.ok(inside.includes('textbox'), `inside the frame: ${inside}`);
     // Its caption set to nothing, as a program could: no group left.
-    toPage.send(JSON.stringify({ type: 'update', ack: 0, changes: [{ op: 'caption', control: frame, value: '' }] }));
+    await page.evaluate(() => window.__toPage({ type: 'update', changes: [{ op: 'caption', control: window.__frame, value: '' }] }));
     await eventually(async () => assert.deepEqual(withRole(await axTree(page), 'group'), []));
     await page.close();
   }],
@@ -171,7 +179,7 @@ const cases = [
       ['ocho', '97', 'si es primo'],
     ]) {
       const page = await browser.newPage();
-      await page.goto(url + name);
+      await page.goto(url + name + '/');
       await ready(page);
       await expectFocus(page, 'txtNumero');
       await page.keyboard.type(typed);
@@ -191,7 +199,7 @@ const cases = [
 
   ['F6 y Mayúsculas+F6 entre la barra y la ventana; Tab sigue al modelo en la ventana', async ({ browser, url }) => {
     const page = await browser.newPage();
-    await page.goto(url + 'dos');
+    await page.goto(url + 'dos/');
     await ready(page);
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('7');
@@ -233,7 +241,7 @@ const cases = [
     // seis's timer opens its box at the limit while the pupil is in the bar: the box takes the
     // focus, and once closed the focus is where the pupil was, not pulled into the window.
     const page = await browser.newPage();
-    await page.goto(url + 'seis');
+    await page.goto(url + 'seis/');
     await ready(page);
     await expectFocus(page, 'txtNumero');
     await page.keyboard.type('1');
@@ -274,7 +282,7 @@ const cases = [
     await page.goBack();
     await eventually(async () => assert.equal(await chosen(page), programs[3]));
     // A program opened by its address in a tab of its own, then its link.
-    await page.goto(url + programs[5]);
+    await page.goto(url + programs[5] + '/');
     await ready(page);
     await page.getByRole('link', { name: 'Lista de ejercicios' }).click();
     await eventually(async () => assert.equal(await chosen(page), programs[5]));
@@ -292,7 +300,7 @@ const cases = [
       const where = name || 'el lanzador';
       const context = await browser.newContext(PHONE);
       const page = await context.newPage();
-      await page.goto(url + name);
+      await page.goto(url + name + '/');
       if (name) await ready(page);
       await page.evaluate(() => document.fonts.ready);
       const m = await page.evaluate(measure);
@@ -325,7 +333,7 @@ const cases = [
   ['en el teléfono, con el dedo: siete, y el cuadro de ocho', async ({ browser, url }) => {
     const context = await browser.newContext(PHONE);
     const page = await context.newPage();
-    await page.goto(url + 'siete');
+    await page.goto(url + 'siete/');
     await ready(page);
     for (const [box, text] of [['txtUno', 'sol'], ['txtDos', 'mar'], ['txtTres', 'pez']]) {
       await page.locator(`[data-control="${box}"]`).tap();
@@ -339,7 +347,7 @@ const cases = [
     await context.close();
 
     const ocho = await (await browser.newContext(PHONE)).newPage();
-    await ocho.goto(url + 'ocho');
+    await ocho.goto(url + 'ocho/');
     await ready(ocho);
     await ocho.locator('[data-control="txtNumero"]').tap();
     await expectFocus(ocho, 'txtNumero');
@@ -364,7 +372,7 @@ const cases = [
     // frame; the focus the model moves is brought into sight (txtNumero, hidden at the start,
     // comes back into sight by Tab).
     const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
-    await page.goto(url + 'ocho');
+    await page.goto(url + 'ocho/');
     await ready(page);
     const sizes = await page.evaluate(() => {
       const client = document.getElementById('client');
@@ -394,13 +402,13 @@ if (!browser) {
   console.log(`OMITIDA: ${why}`);
   process.exit(SKIP);
 }
-const server = await startServerBehindRelay(serverPath);
+const site = await startSite(sitePath);
 let failed = 0;
 for (const [name, run] of cases) {
   if (only.length && !only.some((o) => name.includes(o))) continue;
   const started = Date.now();
   try {
-    await run({ browser, url: server.url });
+    await run({ browser, url: site.url });
     console.log(`ok    ${name} (${Date.now() - started} ms)`);
   } catch (error) {
     failed++;
@@ -408,8 +416,5 @@ for (const [name, run] of cases) {
   }
 }
 await browser.close();
-await server.stop();
-if (failed) {
-  console.log(`--- registro del servidor ---\n${server.log.join('\n')}`);
-  process.exit(1);
-}
+await site.close();
+if (failed) process.exit(1);
