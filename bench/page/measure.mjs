@@ -212,37 +212,35 @@ async function opening(browser, site, cachedSite) {
   return result;
 }
 
-// The renderer processes now running, by id.
-async function renderers(cdp) {
+// The browser's processes now running, by id.
+async function processes(cdp) {
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-  return new Set(processInfo.filter((p) => p.type === 'renderer').map((p) => p.id));
+  return processInfo.map((p) => p.id);
 }
 function pss(pid) {
-  const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-  return m ? Number(m[1]) / 1024 : NaN;
-}
-// A fresh profile's renderers start together; the tab's is the one that grows as the page opens.
-async function memoryOf(browser, cdp, url) {
-  const before = await renderers(cdp);
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto('about:blank');
-  const fresh = [...(await renderers(cdp))].filter((id) => !before.has(id));
-  const blank = new Map(fresh.map((id) => [id, pss(id)]));
-  await page.goto(url);
-  await sleep(1500);
-  let mine = NaN;
-  let grew = -Infinity;
-  for (const id of await renderers(cdp)) {
-    if (before.has(id)) continue;
-    const now = pss(id);
-    if (now - (blank.get(id) ?? 0) > grew) {
-      grew = now - (blank.get(id) ?? 0);
-      mine = now;
-    }
+  try {
+    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : 0;
+  } catch {
+    return 0; // gone meanwhile
   }
-  await context.close();
-  return mine;
+}
+const total = async (cdp) => (await processes(cdp)).reduce((sum, pid) => sum + pss(pid), 0);
+// What `tabs` tabs of one page add to the whole browser's memory (PSS of all its processes),
+// a tab: each tab a profile of its own, as another pupil's would be.
+async function memoryOf(browser, cdp, url, tabs = 4) {
+  const before = await total(cdp);
+  const contexts = [];
+  for (let i = 0; i < tabs; i++) {
+    const context = await browser.newContext();
+    contexts.push(context);
+    await (await context.newPage()).goto(url);
+  }
+  await sleep(2000);
+  const after = await total(cdp);
+  for (const context of contexts) await context.close();
+  await sleep(1000);
+  return (after - before) / tabs;
 }
 
 const { browser, why } = await launchChromium();
@@ -288,7 +286,7 @@ try {
   console.log(`${opens} openings of uno's page in each way. cold: a fresh browser profile each time; warm: the same profile, every file sent again; cached: the server lets the browser keep them.`);
   console.log();
   const mb = (list) => stats(list).median.toFixed(1);
-  console.log(`A tab's memory (PSS of its renderer process, median of 3): uno's page ${mb(memory.page)} MB, the launcher ${mb(memory.launcher)} MB.`);
+  console.log(`A tab's memory (what four tabs add to the browser's PSS, all its processes, a tab; median of 3): uno's page ${mb(memory.page)} MB, the launcher ${mb(memory.launcher)} MB.`);
 } finally {
   await browser.close();
   await site.close();
