@@ -29,8 +29,13 @@ function observer() {
   const el = (name) => document.querySelector(`[data-control="${CSS.escape(name)}"]`);
   // As the model counts: a line break in a multi-line box is CR LF, two.
   const length = (text, multiline) => text.length + (multiline ? (text.match(/\n/g) || []).length : 0);
+  // A composition the browser began with a button focused goes on in the box it last had, whose
+  // input events are its only sign: one composition at a time, wherever it is.
   addEventListener('compositionstart', (e) => composing.add(e.target), true);
-  addEventListener('compositionend', (e) => composing.delete(e.target), true);
+  addEventListener('input', (e) => {
+    if (e.isComposing) composing.add(e.target);
+  }, true);
+  addEventListener('compositionend', () => composing.clear(), true);
   function sample() {
     for (const [name, c] of model.controls) {
       if (c.kind !== 'textbox' || !(c.maxlength > 0)) continue;
