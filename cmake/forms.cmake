@@ -75,6 +75,9 @@ target_include_directories(forms_version INTERFACE ${PROJECT_BINARY_DIR}/generat
 set(FORMS_ICON_COLORS "#c62828" "#e65100" "#827717" "#2e7d32" "#00695c" "#1565c0" "#4527a0"
     "#ad1457")
 set(FORMS_ICON_SIZES 16 24 32 48 64 128 256)
+# The sizes a window's icon and the launcher's list show, as raw pixels too (SIZE.argb;
+# tools/icons.cpp).
+set(FORMS_WINDOW_ICON_SIZES 16 24 32 48 64)
 if(NOT FORMS_WASM)
   find_file(FORMS_ICON_FACE LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2
             NO_DEFAULT_PATH REQUIRED)
@@ -87,6 +90,9 @@ function(forms_icon target dir title)
   set(outputs ${dir}/icon.svg)
   foreach(size IN LISTS FORMS_ICON_SIZES)
     list(APPEND outputs ${dir}/${size}.png)
+  endforeach()
+  foreach(size IN LISTS FORMS_WINDOW_ICON_SIZES)
+    list(APPEND outputs ${dir}/${size}.argb)
   endforeach()
   add_custom_command(OUTPUT ${outputs}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
@@ -107,28 +113,32 @@ function(forms_program_number name out_number out_color)
   set(${out_color} ${color} PARENT_SCOPE)
 endfunction()
 
-# The PNGs of the icon ICON_TARGET draws (forms_icon), as resources of TARGET under PREFIX
-# (PREFIX/16.png, ...).
+# The icon ICON_TARGET draws (forms_icon) in the sizes a window shows, as raw pixels: resources
+# of TARGET under PREFIX (PREFIX/16.argb, ...; what forms::qt::icon_from reads), uncompressed,
+# so that nothing is inflated or decoded at start.
 function(forms_icon_resources target resource icon_target prefix)
   get_target_property(dir ${icon_target} FORMS_ICON_DIR)
   set(files "")
-  foreach(size IN LISTS FORMS_ICON_SIZES)
-    list(APPEND files ${dir}/${size}.png)
+  foreach(size IN LISTS FORMS_WINDOW_ICON_SIZES)
+    list(APPEND files ${dir}/${size}.argb)
   endforeach()
   forms_add_resources(${target} ${resource} DEPENDS ${icon_target} PREFIX ${prefix} BASE ${dir}
-                      FILES ${files})
+                      FILES ${files} OPTIONS --no-compress)
 endfunction()
 
-# qt_add_resources(TARGET RESOURCE PREFIX P [BASE B] FILES ...) whose files other targets make,
-# named by DEPENDS.
+# qt_add_resources(TARGET RESOURCE PREFIX P [BASE B] FILES ... [OPTIONS rcc's...]) whose files
+# other targets make, named by DEPENDS.
 # For a library Qt compiles the resources in object libraries of their own, which the
 # library's own dependencies do not reach; and a file made by a rule of another directory is
 # only a plain file to the Makefile generators, so those targets must be made first.
 function(forms_add_resources target resource)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PREFIX;BASE" "DEPENDS;FILES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PREFIX;BASE" "DEPENDS;FILES;OPTIONS")
   set(where PREFIX ${arg_PREFIX})
   if(arg_BASE)
     list(APPEND where BASE ${arg_BASE})
+  endif()
+  if(arg_OPTIONS)
+    list(APPEND where OPTIONS ${arg_OPTIONS})
   endif()
   qt_add_resources(${target} ${resource} ${where} FILES ${arg_FILES} OUTPUT_TARGETS made)
   if(arg_DEPENDS)

@@ -4,7 +4,10 @@
 // program's colour.
 //   forms_icons FONT OUT_DIR TITLE number COLOR TEXT
 //   forms_icons FONT OUT_DIR TITLE tiles COLOR...
-// writes OUT_DIR/icon.svg and OUT_DIR/SIZE.png for each size.
+// writes OUT_DIR/icon.svg and OUT_DIR/SIZE.png for each size, and OUT_DIR/SIZE.argb for each
+// size a window's icon comes in: the pixels as they are in memory (QImage's
+// Format_ARGB32_Premultiplied, this machine's byte order), which a program shows without
+// decoding anything (forms::qt::icon_from).
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr std::array kSizes{16, 24, 32, 48, 64, 128, 256};
+constexpr int kLargestWindowIcon = 64;
 constexpr double kView = 128;
 
 struct Shape {
@@ -100,7 +104,7 @@ bool write_svg(const QString& file, const QString& title, const std::vector<Shap
   return out.error() == QFile::NoError;
 }
 
-bool write_png(const QString& file, int size, const std::vector<Shape>& shapes) {
+QImage draw(int size, const std::vector<Shape>& shapes) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
@@ -110,7 +114,14 @@ bool write_png(const QString& file, int size, const std::vector<Shape>& shapes) 
   for (const Shape& shape : shapes)
     painter.fillPath(shape.path, shape.color);
   painter.end();
-  return image.save(file, "PNG");
+  return image;
+}
+
+bool write_raw(const QString& file, const QImage& image) {
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const auto bytes = static_cast<qint64>(image.sizeInBytes());
+  return out.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes;
 }
 
 }  // namespace
@@ -154,8 +165,12 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = write_svg(dir + QStringLiteral("/icon.svg"), title, shapes);
-  for (const int size : kSizes)
-    ok = write_png(QStringLiteral("%1/%2.png").arg(dir).arg(size), size, shapes) && ok;
+  for (const int size : kSizes) {
+    const QImage image = draw(size, shapes);
+    ok = image.save(QStringLiteral("%1/%2.png").arg(dir).arg(size), "PNG") && ok;
+    if (size <= kLargestWindowIcon)
+      ok = write_raw(QStringLiteral("%1/%2.argb").arg(dir).arg(size), image) && ok;
+  }
   if (!ok) {
     std::fprintf(stderr, "forms_icons: cannot write into %s\n", qPrintable(dir));
     return 1;
