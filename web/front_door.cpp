@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,8 +22,8 @@ constexpr int kLowWater = 64;
 constexpr qint64 kSheddable = 500;  // ms
 // How often slow heads are looked for.
 constexpr int kReapInterval = 1000;  // ms
-// A file's body is sent a piece at a time, the next once the socket holds less than this.
-constexpr qint64 kPiece = 64 * 1024;
+// A file's body is handed to the kernel this much at a time at most.
+constexpr qint64 kPiece = 1024 * 1024;
 
 QHostAddress plain(const QHostAddress& address) {
   bool ok = false;
@@ -213,6 +214,9 @@ void FrontDoor::take(int fd) {
   }
   // Qt takes no more from the kernel than a head's worth while the door does not read.
   socket->setReadBufferSize(limits_.head_bytes);
+  // A head and then its file by sendfile: the file's last piece must not wait, by Nagle's
+  // algorithm, for the client's delayed acknowledgement of the head (40 ms a file).
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   Connection connection;
   connection.socket = socket;
   connection.peer = peer;
@@ -300,6 +304,7 @@ void FrontDoor::send(Connections::iterator it, const Response& response, bool he
   it->socket->write(serialize(response, head_only, keep));
   if (response.file && !head_only) {
     it->file = response.file;
+    it->file_offset = 0;
     it->file_left = response.file_size;
   }
   pump(it);
@@ -309,20 +314,42 @@ void FrontDoor::pump(Connections::iterator it) {
   it->since = clock_.elapsed();
   if (!it->answering) return;
   QTcpSocket* socket = it->socket;
-  while (it->file && it->file_left > 0 && socket->bytesToWrite() < kPiece) {
-    const QByteArray piece = it->file->read(std::min(kPiece, it->file_left));
-    if (piece.isEmpty()) {
-      // The file ended early or could not be read: the length sent is wrong now, and only
-      // closing tells the client.
+  // The head goes through the socket's buffer; the file after it, once that is out, straight
+  // from the file to the socket by sendfile(2), as the kernel takes it: no copy in the server.
+  if (it->file && socket->bytesToWrite() == 0) {
+    const int out = static_cast<int>(socket->socketDescriptor());
+    while (it->file_left > 0) {
+      const ssize_t sent = ::sendfile(out, it->file->handle(), &it->file_offset,
+                                      static_cast<size_t>(std::min(kPiece, it->file_left)));
+      if (sent > 0) {
+        it->file_left -= sent;
+        it->since = clock_.elapsed();
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && errno == EAGAIN) {
+        // The kernel's buffer is full: again once the client has taken some.
+        if (!it->writable) {
+          it->writable = std::make_unique<QSocketNotifier>(out, QSocketNotifier::Write);
+          connect(it->writable.get(), &QSocketNotifier::activated, this, [this, it] {
+            it->writable->setEnabled(false);
+            pump(it);
+          });
+        }
+        it->writable->setEnabled(true);
+        return;
+      }
+      // The file ended early, could not be read, or the client is gone: the length sent is
+      // wrong now, and only closing tells the client.
       it->file.reset();
+      it->writable.reset();
       it->answering = false;
       answer_and_close(it, std::nullopt);
       return;
     }
-    it->file_left -= piece.size();
-    socket->write(piece);
+    it->file.reset();
+    it->writable.reset();
   }
-  if (it->file && it->file_left == 0) it->file.reset();
   if (it->file || socket->bytesToWrite() > 0) return;
   it->answering = false;
   if (!it->keep) {
@@ -352,6 +379,7 @@ void FrontDoor::answer_and_close(Connections::iterator it, const std::optional<R
 
 void FrontDoor::drop(Connections::iterator it) {
   QTcpSocket* socket = it->socket;
+  it->writable.reset();  // before its descriptor goes
   const QHostAddress peer = it->peer;
   socket->disconnect(this);
   socket->abort();

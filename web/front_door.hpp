@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -50,10 +53,12 @@ class FrontDoor final : public QObject {
     qsizetype searched = 0;
     // ms on the door's clock: when it came, its last answer was out, or that answer last moved
     qint64 since = 0;
-    bool answering = false;           // an answer is in flight
-    bool keep = false;                // the connection stays open after it
-    std::shared_ptr<QIODevice> file;  // what is left of that answer's body, sent as it drains
+    bool answering = false;       // an answer is in flight
+    bool keep = false;            // the connection stays open after it
+    std::shared_ptr<QFile> file;  // that answer's body, sent as the client takes it
+    off_t file_offset = 0;
     qint64 file_left = 0;
+    std::unique_ptr<QSocketNotifier> writable;  // while the kernel's buffer is full
     bool closing = false;
   };
   using Connections = std::list<Connection>;

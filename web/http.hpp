@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QHostAddress>
-#include <QIODevice>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -47,7 +47,7 @@ struct Response {
   bool close = false;  // the connection closes after it
   // A body too large to hold whole (a file), read and sent piece by piece in place of `body`:
   // `file_size` bytes from where it stands.
-  std::shared_ptr<QIODevice> file;
+  std::shared_ptr<QFile> file;
   qint64 file_size = 0;
 };
 
