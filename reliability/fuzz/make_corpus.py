@@ -66,6 +66,11 @@ write("number_to_text", [double(x) for x in DOUBLES])
 write("char_at", [struct.pack("<h", p) + t for p in (-1, 0, 1, 4, 5, 32767, -32768)
                   for t in (ascii_text("hola"), units("\ud83d\ude00\r\n"))])
 write("to_upper", [ascii_text(s) if all(ord(c) < 256 for c in s) else units(s) for s in UPPER])
+# unicode: raw bytes, read as UTF-8 and as 16-bit units: well-formed, cut short, overlong,
+# surrogates encoded, past U+10FFFF, lone surrogate units.
+write("unicode", [s.encode("utf-8", "surrogatepass") for s in UPPER] +
+      [b"\xC0\x80", b"\xE0\x80\x80", b"\xED\xA0\x80", b"\xF0\x9D\x84", b"\xF4\x90\x80\x80",
+       b"\xFE\xFF", b"a\xE2\x82x", b"\x00\xD8a\x00", b"\x00\xDC\x00\xD8"])
 
 # The web server's front door. http_head: two bytes that seed where the stream is cut, then what
 # a client sends.
