@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     forms::Text name;
     if (const auto* box = dynamic_cast<const forms::TextBox*>(control)) {
       role = "text";
-      if (const forms::Label* label = box->named_by()) name = label->caption();
+      name = box->accessible_name();
     } else if (const auto* button = dynamic_cast<const forms::CommandButton*>(control)) {
       role = "push button";
       name = button->caption();

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QWidget>
 
 namespace forms::qt {
 
@@ -13,6 +14,17 @@ class GroupFrame final : public QFrame {
 
  public:
   GroupFrame(const QString& caption, QWidget* parent);
+};
+
+// Tells a screen reader what it would not hear otherwise, results written away from the focus:
+// a notification of the window, named by the message and shown anew with each one. A reader
+// speaks a notification when it is shown, wherever the focus is.
+class Announcer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Announcer(QWidget* window);
+  void announce(const QString& message);
 };
 
 // Registers how the run time's own widgets are read over the accessibility bus; once a process.

@@ -5,6 +5,7 @@
 #include "fonts.hpp"
 #include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
+#include "qt_host.hpp"
 
 namespace forms::qt {
 
@@ -34,9 +35,19 @@ LabelView::LabelView(Label& label, QtHost& host, QWidget* parent)
 }
 
 void LabelView::changed(Property property) {
-  if (property != Property::Caption) return View::changed(property);
-  label()->setText(strings::visible_caption(label_.caption()));
-  place();
+  if (property == Property::Caption) {
+    label()->setText(strings::visible_caption(label_.caption()));
+    place();
+  } else {
+    View::changed(property);
+  }
+  if (property != Property::Caption && property != Property::Visible) return;
+  // A box is named by the sentence its row reads, this caption perhaps among its words.
+  for (const TextBox* box : label_.names()) {
+    QWidget* w = host().widget(*box);
+    const QString name = strings::to_qstring(box->accessible_name());
+    if (w != nullptr && w->accessibleName() != name) w->setAccessibleName(name);
+  }
 }
 
 void LabelView::place() {

@@ -9,9 +9,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
@@ -38,6 +40,7 @@ QtHost::~QtHost() {
   for (const auto& [widget, control] : controls_)
     QObject::disconnect(widget, nullptr, nullptr, nullptr);
   timers_ = nullptr;
+  announcer_ = nullptr;
   controls_.clear();
   views_.clear();
   window_.reset();
@@ -70,6 +73,7 @@ void QtHost::build(Form& form) {
     connect(shortcut, &QShortcut::activated, window_.get(), &QWidget::close);
   }
 
+  announcer_ = new Announcer(window_.get());
   timers_ = new timers::TimerPump(
       form,
       [this](Timer& timer) {
@@ -99,6 +103,7 @@ void QtHost::build(Form& form) {
 void QtHost::changed(const Control& control, Property property) {
   const auto it = views_.find(&control);
   if (it == views_.end()) return;
+  heard_.changed(control, property);
   if (property != Property::Text || delivering_ == 0) {
     it->second->changed(property);
   } else if (std::find(unsynced_.begin(), unsynced_.end(), &control) == unsynced_.end()) {
@@ -116,10 +121,22 @@ void QtHost::deliver(const std::function<void()>& action) {
   struct Leave {
     QtHost& host;
     ~Leave() {
-      if (--host.delivering_ == 0) host.sync_texts();
+      if (--host.delivering_ != 0) return;
+      host.sync_texts();
+      host.announce();
     }
   } leave{*this};
   action();
+}
+
+void QtHost::announce() {
+  const std::vector<Text> lines = heard_.take();
+  // What the window's opening sets is read with the window.
+  if (lines.empty() || announcer_ == nullptr || !window_->isVisible()) return;
+  QStringList said;
+  for (const Text& line : lines)
+    said.append(strings::to_qstring(line));
+  announcer_->announce(said.join(QStringLiteral(". ")));
 }
 
 void QtHost::focus_changed(const Control* control) {
@@ -161,6 +178,7 @@ void QtHost::run_box(QMessageBox& box) {
   // The box stands over the window as the handler has left it so far, and what comes while it
   // is open (a tick) is mirrored at once, not when the handler that opened it ends.
   sync_texts();
+  announce();
   const int outer = std::exchange(delivering_, 0);
   box.exec();
   delivering_ = outer;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "forms/model/announcements.hpp"
 #include "forms/model/host.hpp"
 #include "forms/values/values.hpp"
 #include "views.hpp"
@@ -24,6 +25,8 @@ class TimerPump;
 }  // namespace forms::timers
 
 namespace forms::qt {
+
+class Announcer;
 
 // Draws a form with Qt widgets, one view a control, and carries the keyboard focus, the ticks
 // and the message boxes between Qt and the form.
@@ -62,6 +65,8 @@ class QtHost final : public QObject, public Host {
   enum class TimerEvent { Start, Tick };
   void trace(const Timer& timer, TimerEvent event);
   void sync_texts();
+  // Tells a screen reader the lines of the labels the event changed.
+  void announce();
 
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -76,6 +81,8 @@ class QtHost final : public QObject, public Host {
   timers::TimerPump* timers_ = nullptr;  // a child of the window
   int delivering_ = 0;
   std::vector<const Control*> unsynced_;  // boxes whose text is set but not yet mirrored
+  Announcements heard_;
+  Announcer* announcer_ = nullptr;  // a child of the window
   // FORMS_TRACE_TICKS names a file that gets a line per timer start and per tick delivered.
   std::unique_ptr<std::FILE, CloseFile> trace_;
 };

@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -608,11 +607,10 @@ TextBoxWidget& TextBoxView::text_box_widget() const {
 }
 
 void TextBoxView::join_others() {
-  const Label* named_by = static_cast<const TextBox&>(model()).named_by();
-  if (named_by == nullptr) return;
-  auto* label = static_cast<QLabel*>(host().widget(*named_by));
-  label->setBuddy(widget());
-  widget()->setAccessibleName(label->text());
+  // Named by the sentence its row reads, not by a label's relation: a reader that finds a
+  // labelling label reads that one alone, without the number beside it.
+  widget()->setAccessibleName(
+      strings::to_qstring(static_cast<const TextBox&>(model()).accessible_name()));
 }
 
 void TextBoxView::changed(Property property) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <forms/headless/headless_host.hpp>
+#include <forms/model/announcements.hpp>
 
 #include "error_of.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -732,35 +735,100 @@ std::unique_ptr<HeadlessHost> open_table(FormTable table) {
                                         [](Form& /*form*/) { return std::shared_ptr<void>(); });
 }
 
-TEST(TextBoxName, IsTheLabelBeforeItOnItsLineElseTheNearestAbove) {
-  FormTable t{.width = 6000, .height = 3000};
+TEST(TextBoxName, IsTheSentenceItsRowReadsAndFollowsTheCaptionsSet) {
+  FormTable t{.width = 6000, .height = 4500};
   // clang-format off
   t.rows = {
     label("lblNombre", "Form1", u"NOMBRE", {0, 0, 900, 300}),
     text_box("txtArriba", "Form1", u"", {0, 400, 1000, 300}),
-    label("lblEdad", "Form1", u"EDAD", {0, 800, 600, 300}),
-    label("lblGuion", "Form1", u"- -", {700, 800, 250, 300}),
+    label("lblSu", "Form1", u"SU", {0, 800, 300, 300}),
+    label("lblEdad", "Form1", u"EDAD  EN\r\nAÑOS", {350, 800, 600, 300}),
+    label("lblGuion", "Form1", u"- -", {960, 800, 30, 300}),
     text_box("txtLinea", "Form1", u"", {1000, 800, 1000, 300}),
     label("lblDerecha", "Form1", u"DERECHA", {2100, 800, 900, 300}),
-    frame("fraDatos", "Form1", u"", {3000, 0, 900, 2000}),
+    frame("fraDatos", "Form1", u"", {3000, 0, 900, 1200}),
     label("lblDentro", "fraDatos", u"DENTRO", {100, 100, 700, 300}),
     text_box("txtFuera", "Form1", u"", {4000, 100, 800, 300}),
+    label("lblMayor", "Form1", u"NO MAYOR DE:", {0, 1400, 1500, 300}),
+    label("lblCuanto", "Form1", u"", {1600, 1400, 300, 300}),
+    label("lblUnidad", "Form1", u"caracteres", {2000, 1400, 900, 300}),
+    text_box("txtFrase", "Form1", u"", {0, 1800, 3000, 600}),
+    label("lblUno", "Form1", u"UNO", {0, 2600, 900, 300}),
+    label("lblDos", "Form1", u"DOS", {1500, 2600, 900, 300}),
+    text_box("txtUno", "Form1", u"", {0, 3000, 1000, 300}),
+    text_box("txtDos", "Form1", u"", {1500, 3000, 1000, 300}),
+    label("lblPrecio", "Form1", u"PRECIO", {0, 3600, 900, 300}),
+    text_box("txtPrecio", "Form1", u"", {1000, 3600, 1000, 300}),
+    label("lblCantidad", "Form1", u"CANTIDAD", {2100, 3600, 900, 300}),
+    text_box("txtCantidad", "Form1", u"", {3100, 3600, 1000, 300}),
   };
   // clang-format on
   const auto s = open_table(std::move(t));
+  Form& form = s->form();
+  const auto name = [&form](const char* box) {
+    return to_utf8(form.text_box(box).accessible_name());
+  };
   const struct {
     const char* box;
-    const char* label;
+    const char* name;
   } cases[] = {
-      {"txtArriba", "lblNombre"},  // nothing on its line: the label above
-      {"txtLinea", "lblEdad"},     // a dashed leader says nothing; one to the right is after it
-      {"txtFuera", "lblDentro"},   // a label in a frame, measured in the window
+      {"txtArriba", "NOMBRE"},  // nothing on its line: the label above
+      {"txtLinea",
+       "SU EDAD EN AÑOS"},     // all before it, blanks run together; no leader, nothing after
+      {"txtFuera", "DENTRO"},  // in a frame, measured in the window; NOMBRE is outside it
+      {"txtFrase", "NO MAYOR DE: caracteres"},  // the line above, an empty caption passed over
+      {"txtUno", "UNO"},                        // of the line above, only what stands over the box
+      {"txtDos", "DOS"},
+      {"txtCantidad", "CANTIDAD"},  // its line's labels up to the box before it
   };
-  for (const auto& c : cases) {
-    const Label* named_by = s->form().text_box(c.box).named_by();
-    ASSERT_NE(named_by, nullptr) << c.box;
-    EXPECT_EQ(named_by->full_name(), c.label) << c.box;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(name(c.box), c.name) << c.box;
+
+  // The number the program writes is part of the sentence, and the label tells which boxes it
+  // may rename; a hidden label names nothing.
+  Label& cuanto = form.label("lblCuanto");
+  cuanto.set_caption(u"24");
+  EXPECT_EQ(name("txtFrase"), "NO MAYOR DE: 24 caracteres");
+  const std::vector<const TextBox*> renamed = cuanto.names();
+  EXPECT_NE(std::find(renamed.begin(), renamed.end(), &form.text_box("txtFrase")), renamed.end());
+  EXPECT_EQ(std::find(renamed.begin(), renamed.end(), &form.text_box("txtUno")), renamed.end());
+  form.label("lblMayor").set_visible(false);
+  EXPECT_EQ(name("txtFrase"), "24 caracteres");
+}
+
+TEST(Announcements, TellEachChangedLineOnceTopToBottom) {
+  FormTable t{.width = 6000, .height = 3000};
+  // clang-format off
+  t.rows = {
+    label("lblTotal", "Form1", u"TOTAL:", {0, 0, 900, 300}),
+    label("lblGuion", "Form1", u"-----", {1000, 0, 500, 300}),
+    label("lblCuenta", "Form1", u"", {1600, 0, 500, 300}),
+    label("lblFila", "Form1", u"", {0, 600, 500, 300}),
+    label("lblPor", "Form1", u"X", {600, 600, 200, 300}),
+    label("lblOculta", "Form1", u"", {0, 1200, 500, 300}),
+  };
+  // clang-format on
+  const auto s = open_table(std::move(t));
+  Form& form = s->form();
+  Announcements heard;
+  const auto set = [&](const char* name, std::u16string caption) {
+    Label& label = form.label(name);
+    label.set_caption(std::move(caption));
+    heard.changed(label, Property::Caption);
+  };
+  set("lblFila", u"7");
+  set("lblCuenta", u"12");
+  set("lblCuenta", u"13");     // one line however often it changed
+  set("lblPor", u"X ");        // the same line as lblFila: said once
+  set("lblGuion", u"------");  // a leader says nothing
+  form.label("lblOculta").set_visible(false);
+  set("lblOculta", u"nada");                                 // hidden: nothing
+  heard.changed(form.label("lblTotal"), Property::Visible);  // only captions are told
+  const std::vector<Text> lines = heard.take();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(to_utf8(lines[0]), "TOTAL: 13");
+  EXPECT_EQ(to_utf8(lines[1]), "7 X");
+  EXPECT_TRUE(heard.take().empty());  // taken once
 }
 
 TEST(LabelSize, AnAutoSizeLabelGrowsToItsCaptionAndNeverShrinksBelowItsTable) {

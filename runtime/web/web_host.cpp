@@ -124,7 +124,8 @@ Json WebHost::form_message() {
            {"presses", control->takes_press()}};
     kind.describe(*control, c);
     // The page shows all of it now.
-    for (const char* field : {"text", "ahead", "maxlength", "focusable", "visible", "enabled"}) {
+    for (const char* field :
+         {"text", "ahead", "maxlength", "named", "focusable", "visible", "enabled"}) {
       if (c.contains(field)) shown_[{control->full_name(), field}] = c[field];
     }
     controls.push_back(std::move(c));

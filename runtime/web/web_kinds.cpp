@@ -24,29 +24,6 @@ Json op(const char* what, const Control& control, Json value) {
   return {{"op", what}, {"control", control.full_name()}, {"value", std::move(value)}};
 }
 
-// White space as Qt's QChar::isSpace has it, which the desktop's reader words were taken with.
-bool is_blank(char16_t c) {
-  return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' ||
-         c == u'\u1680' || (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' ||
-         c == u'\u202F' || c == u'\u205F' || c == u'\u3000';
-}
-
-// Blanks at both ends dropped and each run inside one space, as a reader takes a caption in.
-Text simplified(const Text& text) {
-  Text out;
-  bool blank = false;
-  for (const char16_t c : text) {
-    if (is_blank(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += u' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
-
 void describe_frame(const Frame& frame, Json& out) {
   out["caption"] = text_json(frame.caption());
 }
@@ -59,13 +36,7 @@ void frame_changed(const Frame& frame, Property property, Json& ops) {
 // What a screen reader hears when the label's caption is set: its whole line, as a sighted
 // reader takes it in (a row of a table, a count with its name); nothing while it says nothing.
 std::string label_said(const Label& label) {
-  if (!label.shown() || !label.says_something()) return {};
-  Text words;
-  for (const Label* on_line : label.line()) {
-    if (!words.empty()) words += u' ';
-    words += simplified(on_line->caption());
-  }
-  return to_utf8(words);
+  return to_utf8(label.said());
 }
 
 void describe_label(const Label& label, Json& out) {
@@ -76,8 +47,12 @@ void describe_label(const Label& label, Json& out) {
 }
 
 void label_changed(const Label& label, Property property, Json& ops) {
-  if (property == Property::Caption)
-    ops.push_back(op("caption", label, text_json(lines::visible_caption(label.caption()))));
+  if (property != Property::Caption) return;
+  ops.push_back(op("caption", label, text_json(lines::visible_caption(label.caption()))));
+  // A box is named by the sentence its row reads, this caption perhaps among its words; the
+  // host sends a name only when it changed.
+  for (const TextBox* box : label.names())
+    ops.push_back(op("named", *box, text_json(box->accessible_name())));
 }
 
 void describe_text_box(const TextBox& text_box, Json& out) {
@@ -86,8 +61,8 @@ void describe_text_box(const TextBox& text_box, Json& out) {
   out["maxlength"] = static_cast<int>(text_box.max_length());
   out["ahead"] = ahead_op(text_box)["value"];
   out["reacts"] = text_box.handles_change();
-  // Named for a screen reader by the label the model says, as on the desktop.
-  out["label"] = name_or_null(text_box.named_by());
+  // Named for a screen reader by the sentence its row reads, as on the desktop.
+  out["named"] = text_json(text_box.accessible_name());
 }
 
 void text_box_changed(const TextBox& text_box, Property property, Json& ops) {

@@ -218,11 +218,18 @@ class Dos(unittest.TestCase):
     def test_the_table_is_read_back_and_caption_changes_are_announced(self):
         p = self.p
         announced = []
+        notices = []
 
         def heard(event):
             announced.append(event.source.name)
 
+        def shown(event):
+            # A reader speaks a notification as it is shown: the window's notice of its results.
+            if event.detail1 and event.source.getRoleName() == "notification":
+                notices.append(event.source.name)
+
         pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
+        pyatspi.Registry.registerEventListener(shown, "object:state-changed:showing")
         try:
             p.type_into(p.one("text", "NUMERO"), "7")
             press(p.one("push button", "GENERAR TABLA"))
@@ -232,8 +239,12 @@ class Dos(unittest.TestCase):
                 self.assertIn(product, labels)
             self.assertEqual(labels.count("7"), 10 + 1 + 1)  # number column, multiplier 7, product 7
             wait_for(lambda: "70" in announced, "el aviso del cambio de texto")
+            # The whole table, once, row by row as a sighted user reads it.
+            wait_for(lambda: notices, "la notificación de la tabla")
+            self.assertEqual(notices, [". ".join(f"7 X {i} {7 * i}" for i in range(1, 11))])
         finally:
             pyatspi.Registry.deregisterEventListener(heard, "object:property-change:accessible-name")
+            pyatspi.Registry.deregisterEventListener(shown, "object:state-changed:showing")
         box = p.one("text", "NUMERO")
         self.assertNotIn("enabled", states(box))
         regenerar = p.one("push button", "REGENERAR NUMERO")
@@ -253,6 +264,20 @@ class Dos(unittest.TestCase):
         press(ok[0])
         wait_for(lambda: p.alert() is None, "el aviso cerrado")
         self.assertIn("enabled", states(p.one("push button", "GENERAR TABLA")))
+
+
+class Cuatro(unittest.TestCase):
+    def test_the_text_box_is_named_by_the_sentence_of_its_row_with_its_number(self):
+        p = Program("cuatro")
+        try:
+            texto = p.one("text", "INGRESE UN TEXTO NO MAYOR DE: caracteres")
+            valor = p.one("text", "VALOR NUMERICO")
+            for typed, named in (("12", "INGRESE UN TEXTO NO MAYOR DE: 24 caracteres"),
+                                 ("", "INGRESE UN TEXTO NO MAYOR DE: 0 caracteres")):
+                p.type_into(valor, typed)
+                wait_for(lambda: texto.name == named, named)
+        finally:
+            p.close()
 
 
 class Ocho(unittest.TestCase):

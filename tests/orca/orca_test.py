@@ -182,6 +182,8 @@ class Program:
 
 BOX = " texto"
 BUTTON = " botón de pulsación"
+# What a program tells of results written away from the focus.
+NOTICE = "notificación "
 
 
 class Dos(unittest.TestCase):
@@ -193,7 +195,11 @@ class Dos(unittest.TestCase):
         p.press("Tab", "NUMERO" + BOX)  # REGENERAR NUMERO is disabled: passed over
         p.type("7")
         p.press("Tab", "GENERAR TABLA" + BUTTON)
-        p.press("space", "REGENERAR NUMERO" + BUTTON)  # the only control left enabled
+        # The focus moves on to the only control left enabled; the table, written away from it,
+        # is told row by row as a sighted user reads it, once.
+        table = p.press("space", "REGENERAR NUMERO" + BUTTON, NOTICE)
+        self.assertEqual(table.rstrip("."),
+                         NOTICE + ". ".join(f"7 X {i} {7 * i}" for i in range(1, 11)))
         p.press("space", "NUMERO" + BOX)
 
     def test_a_run_time_error_is_read_with_both_its_lines(self):
@@ -206,6 +212,33 @@ class Dos(unittest.TestCase):
         p.press("space", "alerta dos", "Error 6 en tiempo de ejecución: Desbordamiento",
                 "Aceptar" + BUTTON)
         p.press("Return", "GENERAR TABLA" + BUTTON)
+
+
+class Cuatro(unittest.TestCase):
+    def test_the_text_box_is_read_with_its_whole_sentence_and_the_number_as_it_changes(self):
+        p = Program("cuatro")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Ejercicio 4", "VALOR NUMERICO" + BOX)
+        mark = p.speech.mark()
+        p.type("12")
+        p.expect(mark, NOTICE + "INGRESE UN TEXTO NO MAYOR DE: 24 caracteres")
+        p.press("Tab", "INGRESE UN TEXTO NO MAYOR DE: 24 caracteres" + BOX)
+        # Back in the value box, a digit more: the new value is heard in the box.
+        p.press("shift+Tab", "VALOR NUMERICO" + BOX)
+        p.type("5")
+        p.press("Tab", "INGRESE UN TEXTO NO MAYOR DE: 250 caracteres" + BOX)
+
+
+class Seis(unittest.TestCase):
+    def test_the_last_number_is_told_before_the_box_that_ends_the_count(self):
+        p = Program("seis")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Form1", "INGRESE UN NUMERO ENTERO" + BOX)
+        p.type("1")
+        p.press("Tab", "MOSTRAR NUMERO" + BUTTON)
+        p.press("space", NOTICE + "VALORES NUMERICO PARES 2", "alerta seis", "SE LLEGO AL LIMITE",
+                "Aceptar" + BUTTON)
+        p.press("Return", "MOSTRAR NUMERO" + BUTTON)
 
 
 class Tres(unittest.TestCase):

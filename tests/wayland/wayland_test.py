@@ -25,7 +25,7 @@ MESSAGE = {
     "dos": ({"NUMERO": "32768"}, "GENERAR TABLA", "Desbordamiento"),
     "tres": ({"TEXTO": "hola", "NUMERO A MOSTRAR": "9"}, "GENERAR DATO",
              "El numero de la posicion"),
-    "cuatro": ({"INGRESE UN TEXTO NO MAYOR DE:": "abc"}, "MOSTRAR CARACTER",
+    "cuatro": ({"INGRESE UN TEXTO NO MAYOR DE: caracteres": "abc"}, "MOSTRAR CARACTER",
                "Llamada a procedimiento o argumento no válidos"),
     "cinco": None,
     "seis": ({"INGRESE UN NUMERO ENTERO": "1"}, "MOSTRAR NUMERO", "SE LLEGO AL LIMITE"),

@@ -315,12 +315,13 @@
         maxlength(c, op) {
           c.data.maxlength = op.value;
         },
+        named: nameTextBox,
         refused,
       },
-      // A text box is named by the label the model says, as on the desktop.
+      // A text box is named by the sentence its row reads, as the model says and as on the
+      // desktop; it follows the captions the program sets.
       join(c) {
-        const label = c.data.label ? controls.get(c.data.label) : null;
-        if (label) c.el.setAttribute('aria-labelledby', label.el.id);
+        nameTextBox(c, { value: c.data.named });
       },
     },
     button: {
@@ -473,6 +474,11 @@
         c.focusable = op.value;
         break;
     }
+  }
+
+  function nameTextBox(c, op) {
+    if (op.value) c.el.setAttribute('aria-label', op.value);
+    else c.el.removeAttribute('aria-label');
   }
 
   // The polite live region says what a sighted user reads as a unit when a handler has ended: a

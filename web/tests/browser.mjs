@@ -328,6 +328,19 @@ const cases = [
     const dialog = ocho.getByRole('alertdialog', { name: 'ocho' });
     assert.equal(await dialog.count(), 1);
     await ocho.close();
+    // A box below a sentence is named by it, the number the program writes there included.
+    const cuatro = await browser.newPage();
+    await cuatro.goto(url + 'cuatro');
+    await cuatro.waitForSelector('#window[data-ready]');
+    await cuatro.keyboard.type('12');
+    await eventually(async () => {
+      const named = cuatro.getByRole('textbox', {
+        name: 'INGRESE UN TEXTO NO MAYOR DE: 24 caracteres',
+        exact: true,
+      });
+      assert.equal(await named.getAttribute('data-control', { timeout: 500 }), 'txtTexto');
+    }, 5000);
+    await cuatro.close();
   }],
 
   ['cada página su programa, y cerrarla lo acaba', async ({ browser, url }) => {

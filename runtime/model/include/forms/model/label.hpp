@@ -8,6 +8,8 @@
 
 namespace forms {
 
+class TextBox;
+
 // A caption the program writes and the user only reads.
 class Label final : public Captioned {
  public:
@@ -28,10 +30,20 @@ class Label final : public Captioned {
   // What a sighted reader takes in with it: the shown labels that say something on its line of
   // the window, itself among them, left to right.
   std::vector<const Label*> line() const;
+  // What a listener hears when its caption is set: its line read together (read_together);
+  // nothing while it is hidden or says nothing.
+  Text said() const;
+  // The text boxes whose name (TextBox::accessible_name) it may be part of, by where it stands:
+  // on a box's line before it, or above it, over it. A host renames them when its caption is set.
+  std::vector<const TextBox*> names() const;
 
  private:
   Options options_;
 };
+
+// Captions as one sentence: each with its blanks and line breaks run together, one blank
+// between them ("INGRESE UN TEXTO NO MAYOR DE: 24 caracteres").
+Text read_together(const std::vector<const Label*>& labels);
 
 // The row of a label: name, container, caption, place, font, options.
 inline Row label(Name name, std::string container, Text caption, Place place, Font font = {},

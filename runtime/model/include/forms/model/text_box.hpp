@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "forms/model/control.hpp"
 #include "forms/model/edit_history.hpp"
@@ -41,9 +42,13 @@ class TextBox final : public Control {
   // room; nullopt where neither limits it.
   std::optional<std::size_t> sure_insert() const;
 
-  // The label that names it to a screen reader: the nearest that says something on its line to
-  // the left, else the nearest above; nullptr if none.
-  const Label* named_by() const;
+  // The labels that name it to a screen reader, as the row reads: those shown that say
+  // something on its own line before it; where none does, the nearest line above with one, so
+  // far as it stands over the box (a caption with the number beside it). Empty if none.
+  std::vector<const Label*> named_by() const;
+  // Their captions read together (read_together): the name a reader gives it, which follows
+  // the captions as the program sets them.
+  Text accessible_name() const;
 
   // What the user's undo and redo would take back (Form::user_undo).
   const EditHistory& history() const { return history_; }
