@@ -78,10 +78,16 @@ std::vector<Json> messages_for(const Action& a, Page& page, std::int64_t& now) {
       const std::string* box = typing_box();
       if (box == nullptr) break;
       std::string text = page.texts[*box];
-      for (const char16_t key : a.text) {
+      for (std::size_t k = 0; k < a.text.size(); ++k) {
+        const char16_t key = a.text[k];
         if (key == u'\r' || key == u'\n') {
           if (!page.multi_line[*box]) continue;
           text += '\n';
+        } else if (key >= 0xD800 && key <= 0xDBFF && k + 1 < a.text.size() &&
+                   a.text[k + 1] >= 0xDC00 && a.text[k + 1] <= 0xDFFF) {
+          // A character of two units is one key.
+          text += forms::to_utf8(a.text.substr(k, 2));
+          ++k;
         } else {
           text += forms::to_utf8(forms::Text(1, key));
         }
