@@ -64,7 +64,7 @@ if(NOT FORMS_WASM)
   return()
 endif()
 
-# The WebAssembly side. Exceptions carry the run-time errors, as on the desktop.
+# The WebAssembly side.
 # nlohmann-json, header-only, for the web host on both sides: the toolchain searches the
 # emscripten sysroot alone, so Debian's headers are copied in, those alone (the rest of
 # /usr/include is the native system's).
@@ -75,6 +75,7 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE
                            ${PROJECT_BINARY_DIR}/nlohmann_json)
 
+# Exceptions carry the run-time errors, as on the desktop.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${FORMS_NODE_PATH})
