@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { SKIP, eventually, launchChromium, startSite } from './harness.mjs';
 
 const [sitePath, programsTsv, formsControls, shots, ...only] = process.argv.slice(2);
@@ -102,6 +103,43 @@ function legible(where, m) {
 }
 
 const HINT = /F6 y Mayúsculas\+F6/;
+
+// Back at the launcher, by the bar's link and by Back, the program just left is the one chosen;
+// `at(name)` is a program's page, at('') the launcher.
+async function backToLauncher(browser, at) {
+  const chosen = (page) => page.evaluate(() => document.activeElement?.dataset.program ?? null);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(at(''));
+  await eventually(async () => assert.equal(await chosen(page), programs[0]));
+  // Open the third, come back by the bar's link from the keyboard.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await ready(page);
+  await page.keyboard.press('F6');
+  await expectFocus(page, 'bar:Lista de ejercicios');
+  await page.keyboard.press('Enter');
+  await eventually(async () => assert.equal(await chosen(page), programs[2]));
+  assert.deepEqual(await page.$$eval('a[data-program][tabindex="0"]', (a) => a.map((l) => l.dataset.program)), [programs[2]]);
+  // The next one, and back with the browser's Back.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await ready(page);
+  await page.goBack();
+  await eventually(async () => assert.equal(await chosen(page), programs[3]));
+  // A program opened by its address, then its link.
+  await page.goto(at(programs[5]));
+  await ready(page);
+  await page.getByRole('link', { name: 'Lista de ejercicios' }).click();
+  await eventually(async () => assert.equal(await chosen(page), programs[5]));
+  await context.close();
+  // Where the tab keeps nothing, the link's fragment says it.
+  const fresh = await browser.newPage();
+  await fresh.goto(`${at('')}#${programs[6]}`);
+  await eventually(async () => assert.equal(await chosen(fresh), programs[6]));
+  await fresh.close();
+}
 
 const cases = [
   ['la ventana, la barra y los cuadros, por sus nombres', async ({ browser, url }) => {
@@ -260,38 +298,12 @@ const cases = [
   }],
 
   ['de vuelta al lanzador, el foco en el programa que se dejó', async ({ browser, url }) => {
-    const chosen = (page) => page.evaluate(() => document.activeElement?.dataset.program ?? null);
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    await page.goto(url);
-    await eventually(async () => assert.equal(await chosen(page), programs[0]));
-    // Open the third, come back by the bar's link from the keyboard.
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('Enter');
-    await ready(page);
-    await page.keyboard.press('F6');
-    await expectFocus(page, 'bar:Lista de ejercicios');
-    await page.keyboard.press('Enter');
-    await eventually(async () => assert.equal(await chosen(page), programs[2]));
-    assert.deepEqual(await page.$$eval('a[data-program][tabindex="0"]', (a) => a.map((l) => l.dataset.program)), [programs[2]]);
-    // The next one, and back with the browser's Back.
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('Enter');
-    await ready(page);
-    await page.goBack();
-    await eventually(async () => assert.equal(await chosen(page), programs[3]));
-    // A program opened by its address in a tab of its own, then its link.
-    await page.goto(url + programs[5] + '/');
-    await ready(page);
-    await page.getByRole('link', { name: 'Lista de ejercicios' }).click();
-    await eventually(async () => assert.equal(await chosen(page), programs[5]));
-    await context.close();
-    // Where the tab keeps nothing, the link's fragment says it.
-    const fresh = await browser.newPage();
-    await fresh.goto(`${url}#${programs[6]}`);
-    await eventually(async () => assert.equal(await chosen(fresh), programs[6]));
-    await fresh.close();
+    await backToLauncher(browser, (name) => url + (name ? name + '/' : ''));
+  }],
+
+  ['de vuelta al lanzador, también con la carpeta abierta como archivos', async ({ browser }) => {
+    const folder = pathToFileURL(sitePath).href.replace(/\/?$/, '/');
+    await backToLauncher(browser, (name) => folder + (name ? name + '/' : '') + 'index.html');
   }],
 
   ['en un teléfono de 360 px: ningún texto bajo 12 px ni control bajo 24 × 24, y de lado', async ({ browser, url }) => {
