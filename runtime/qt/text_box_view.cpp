@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QValidator>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -223,6 +224,7 @@ class BoxEdit : public Base, public TextBoxWidget {
       const Edits::Quiet quiet(edits_);
       box().put_back(want, stands, std::min(caret.value_or(stands.size()), stands.size()));
     }
+    if (edits_.in_event()) box().settled();
     report_caret();
   }
 
@@ -326,7 +328,6 @@ class BoxEdit : public Base, public TextBoxWidget {
     if (box().held() == want) return;
     const Edits::Quiet quiet(edits_);
     box().put_back(want, stands, std::min(result.caret, stands.size()));
-    box().forget_history();
   }
 
   void reroute(QAction* action, bool redo) {
@@ -410,6 +411,7 @@ class MultiLineEdit final : public BoxEdit<QPlainTextEdit, MultiLineEdit> {
 
   // Its document keeps no history.
   void forget_history() {}
+  void settled() {}
 
   // Breaking lines at word boundaries costs time that grows with the square of a line's
   // length: a long text wraps anywhere, so neither a 1 MB paste nor typing into a long line
@@ -529,8 +531,13 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     return {selectionStart(), selectionEnd()};
   }
 
-  // QLineEdit's own history cannot be switched off, and nothing here undoes through it: a set
-  // empties it, so that a long paste is not held there.
+  // QLineEdit's own history cannot be switched off, and nothing here undoes through it; it
+  // holds a command for every character taken out or brought in. A set empties it: after a
+  // paste, a drop, and any event that changed more than a key's worth.
+  void settled() {
+    const qsizetype size = text().size();
+    if (std::abs(size - std::exchange(settled_size_, size)) > 1) forget_history();
+  }
   void forget_history() {
     const auto [from, to] = selected();
     const int caret = cursorPosition();
@@ -547,7 +554,7 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
   // A change QLineEdit could not take back (a set by an assistive tool, an edit while a box
   // is open): the model's text is shown again.
   void put_back(const QString& want, const Text&, std::size_t caret) {
-    setText(want);
+    setText(want);  // which empties QLineEdit's history too
     setCursorPosition(static_cast<int>(caret));
   }
 
@@ -586,6 +593,8 @@ class OneLineEdit final : public BoxEdit<QLineEdit, OneLineEdit> {
     // A beep only where the widget was put right: for a cut the validator made it has beeped.
     if (answered(result) && result.beep) QApplication::beep();
   }
+
+  qsizetype settled_size_ = 0;  // the text's length after the last event
 };
 
 QWidget* make_widget(QtHost& host, TextBox& box, QWidget* parent) {

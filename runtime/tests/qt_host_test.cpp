@@ -537,6 +537,24 @@ class QtHostTest : public QObject {
     QCOMPARE(changes[name], changed);
   }
 
+  // The history is the model's: the widgets hold none that a long paste or a long deletion
+  // would fill (QLineEdit's keeps a command a character, 32 MB for a 1 MB paste).
+  void the_widgets_hold_no_history_of_their_own() {
+    form->text_box("txtUno").set_max_length(0);
+    auto* uno = widget<QLineEdit>("txtUno");
+    auto* tres = widget<QPlainTextEdit>("txtTres");
+    QVERIFY(!tres->document()->isUndoRedoEnabled());
+    paste("txtUno", u"abcdefghij");
+    QVERIFY(!uno->isUndoAvailable());
+    type("txtUno", "xy");
+    QTest::keySequence(uno, QKeySequence::SelectAll);
+    QTest::keyClick(uno, Qt::Key_Delete);
+    QVERIFY(!uno->isUndoAvailable());
+    // The model's history still has all of it.
+    QTest::keySequence(uno, QKeySequence::Undo);
+    QCOMPARE(uno->text(), QStringLiteral("abcdefghijxy"));
+  }
+
   void tab_follows_the_table() {
     QCOMPARE(form->focus()->name(), std::string("txtUno"));
     QTest::keyClick(widget<QLineEdit>("txtUno"), Qt::Key_Tab);
