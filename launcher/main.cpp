@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <forms/qt/display_check.hpp>
 #include <forms/qt/icon.hpp>
+#include <forms/qt/unmanaged_focus.hpp>
 #include <forms/qt/window_gone.hpp>
 #include <forms/version.hpp>
 #include <programs/list.hpp>
@@ -91,6 +92,7 @@ int open_launcher(int argc, char** argv) {
     QApplication::installTranslator(&spanish);
   }
   launcher::LauncherWindow window(QString::fromStdString(program_dir().string()));
+  const forms::qt::UnmanagedFocus focus;
   window.show();
   const forms::qt::WindowGone gone(window);
   return QApplication::exec();

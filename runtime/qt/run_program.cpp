@@ -11,6 +11,7 @@
 #include "forms/qt/display_check.hpp"
 #include "forms/qt/icon.hpp"
 #include "forms/qt/run.hpp"
+#include "forms/qt/unmanaged_focus.hpp"
 #include "forms/qt/window.hpp"
 #include "forms/qt/window_gone.hpp"
 
@@ -41,6 +42,7 @@ int run_program(int argc, char** argv, FormTable table, const Binder& bind) {
   QApplication::setWindowIcon(qt::own_icon());
   if (fonts.joinable()) fonts.join();
   qt::Window window(std::move(table), bind);
+  const qt::UnmanagedFocus focus;
   window.show();
   const qt::WindowGone gone(*window.window());
   return QApplication::exec();
