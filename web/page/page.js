@@ -106,6 +106,8 @@
   // puts back whatever does not stand, with the caret where the model puts it.
   function propose(c, origin) {
     deliver({ type: 'edit', control: c.name, text: c.el.value, origin, caret: c.el.selectionEnd });
+    // The caret stands where the edit or the model's answer left it: the model knows that place.
+    knownCaret(c);
   }
 
   // What is typed, composed or pasted over the selection, as the browser would insert it.
@@ -121,12 +123,15 @@
 
   // Where the caret or the selection stands, told to the model as it moves (the model decides
   // whether that ends a step of typing); the same place is not told twice.
+  const caretOf = (el) => `${el.selectionStart},${el.selectionEnd}`;
   function reportCaret(c) {
     const el = c.el;
-    const at = `${el.selectionStart},${el.selectionEnd}`;
-    if (ended || boxes.length || document.activeElement !== el || c.caretSent === at) return;
-    c.caretSent = at;
+    if (ended || boxes.length || document.activeElement !== el || c.caretSent === caretOf(el)) return;
+    c.caretSent = caretOf(el);
     deliver({ type: 'caret', control: c.name, from: el.selectionStart, to: el.selectionEnd });
+  }
+  function knownCaret(c) {
+    c.caretSent = caretOf(c.el);
   }
 
   // A refused edit: the desktop beeps; here the text box shows it briefly, and a screen reader says it.
@@ -259,7 +264,10 @@
       return;
     }
     if (c.el.value !== op.value) c.el.value = op.value;
-    if (op.caret !== undefined && document.activeElement === c.el) c.el.setSelectionRange(op.caret, op.caret);
+    if (op.caret !== undefined && document.activeElement === c.el) {
+      c.el.setSelectionRange(op.caret, op.caret);
+      knownCaret(c);
+    }
   }
 
   // ---- The page's views: one entry a kind, named as the model names it ----
