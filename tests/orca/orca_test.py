@@ -241,6 +241,19 @@ class Seis(unittest.TestCase):
         p.press("Return", "MOSTRAR NUMERO" + BUTTON)
 
 
+class Siete(unittest.TestCase):
+    def test_the_last_characters_are_told_before_the_box_that_ends_the_spelling(self):
+        p = Program("siete")
+        self.addCleanup(p.close)
+        p.expect(p.started, "Ejercicio 7", "TEXTO 1" + BOX)
+        for text, next_box in (("a", "TEXTO 2" + BOX), ("b", "TEXTO 3" + BOX),
+                               ("c", "COMENZAR" + BUTTON)):
+            p.type(text)
+            p.press("Tab", next_box)
+        p.press("space", NOTICE + "A B C", "alerta siete", "FIN DEL PROGRAMA", "Aceptar" + BUTTON)
+        p.press("Return", "COMENZAR" + BUTTON)
+
+
 class Tres(unittest.TestCase):
     def test_after_generar_dato_the_focus_is_read_in_the_emptied_box(self):
         p = Program("tres")
