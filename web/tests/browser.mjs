@@ -475,6 +475,51 @@ const cases = [
     await page.close();
   }],
 
+  ['un fallo del módulo acaba la página, y «Empezar de nuevo» la vuelve a abrir', async ({ browser, url }) => {
+    const page = await browser.newPage();
+    // The module fails (as a trap of its code would) on the next action after the flag.
+    await page.addInitScript(() => {
+      let factory;
+      Object.defineProperty(window, 'createForms', {
+        configurable: true,
+        get: () => factory,
+        set: (f) => {
+          factory = (...args) => f(...args).then((forms) => {
+            const deliver = forms.deliver;
+            forms.deliver = (message) => {
+              if (window.__fail) throw new WebAssembly.RuntimeError('unreachable');
+              return deliver.call(forms, message);
+            };
+            return forms;
+          });
+        },
+      });
+    });
+    await page.goto(url + 'ocho/');
+    await expectFocus(page, 'txtNumero');
+    await page.keyboard.type('9');
+    await page.evaluate(() => { window.__fail = true; });
+    await page.keyboard.type('7');
+    const status = page.locator('#status');
+    await eventually(async () => {
+      assert.equal(await status.getAttribute('data-program-ended'), 'true');
+      assert.equal(await status.getAttribute('role'), 'alert');
+      assert.match(await status.textContent(), /^El programa se detuvo de forma inesperada\. Pulse «Empezar de nuevo»/);
+    });
+    assert.equal(await page.locator('#client').evaluate((c) => c.inert), true);
+    // A fresh module, from the start; this one does not fail.
+    await page.evaluate(() => { window.__fail = false; });
+    await page.getByRole('button', { name: 'Empezar de nuevo' }).click();
+    await expectValue(page, 'txtNumero', '');
+    await expectFocus(page, 'txtNumero');
+    assert.equal(await status.getAttribute('data-program-ended'), null);
+    await page.keyboard.type('97');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Space');
+    await expectBox(page, 'si es primo');
+    await page.close();
+  }],
+
   ['«Empezar de nuevo» empieza el programa desde el principio', async ({ browser, url }) => {
     const page = await browser.newPage();
     await page.goto(url + 'ocho/');
