@@ -131,7 +131,7 @@ Json WebHost::form_message() {
     controls.push_back(std::move(c));
   }
   pending_ = Json::array();
-  said_.clear();
+  (void)heard_.take();  // the page reads the window whole
   return {{"type", "form"},
           {"program", program_},
           {"caption", text_json(form_->caption())},
@@ -199,22 +199,17 @@ void WebHost::flush(bool answer) {
   // A handler that waits in an open message box has not ended: the page holds what the user
   // does next for the message box, not for the window.
   const bool modal = !message_boxes_.empty();
-  if (pending_.empty() && !answer && modal == modal_sent_ && said_.empty()) return;
+  // What the model says a reader is told of this event, as the desktop tells it.
+  const std::vector<Text> lines = heard_.take();
+  if (pending_.empty() && !answer && modal == modal_sent_ && lines.empty()) return;
   Json update{{"type", "update"}, {"changes", std::move(pending_)}, {"modal", modal}};
   if (owner_.numbering == Numbering::Numbered) update["ack"] = ack_;
-  // In the order a reader goes down the window.
-  std::stable_sort(said_.begin(), said_.end(), [](const Control* a, const Control* b) {
-    return a->window_place().top < b->window_place().top;
-  });
-  std::vector<std::string> lines;
-  for (const Control* control : said_) {
-    std::string line = kinds_.of(*control).said(*control);
-    if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
-      lines.push_back(std::move(line));
+  if (!lines.empty()) {
+    Json& say = update["say"] = Json::array();
+    for (const Text& line : lines)
+      say.push_back(to_utf8(line));
   }
-  if (!lines.empty()) update["say"] = lines;
   pending_ = Json::array();
-  said_.clear();
   modal_sent_ = modal;
   owner_.send(update);
 }
@@ -230,10 +225,7 @@ void WebHost::changed(const Control& control, Property property) {
     focusable_dirty_ = true;
     return;
   }
-  if (property == Property::Caption &&
-      std::find(said_.begin(), said_.end(), &control) == said_.end()) {
-    said_.push_back(&control);
-  }
+  heard_.changed(control, property);
   // The user's own edit is answered when it has ended.
   if (property == Property::Text && &control == editing_) return;
   Json ops = Json::array();

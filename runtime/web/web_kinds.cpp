@@ -33,12 +33,6 @@ void frame_changed(const Frame& frame, Property property, Json& ops) {
     ops.push_back(op("caption", frame, text_json(frame.caption())));
 }
 
-// What a screen reader hears when the label's caption is set: its whole line, as a sighted
-// reader takes it in (a row of a table, a count with its name); nothing while it says nothing.
-std::string label_said(const Label& label) {
-  return to_utf8(label.said());
-}
-
 void describe_label(const Label& label, Json& out) {
   // CR and LF drawn as their signs, as the desktop draws them.
   out["caption"] = text_json(lines::visible_caption(label.caption()));
@@ -106,7 +100,7 @@ const WebKind& WebKinds::of(const Control& control) const {
 WebKinds standard_web_kinds() {
   WebKinds kinds;
   kinds.add<Frame>("frame", describe_frame, frame_changed);
-  kinds.add<Label>("label", describe_label, label_changed, label_said);
+  kinds.add<Label>("label", describe_label, label_changed);
   kinds.add<TextBox>("textbox", describe_text_box, text_box_changed);
   kinds.add<CommandButton>("button", describe_button, button_changed);
   return kinds;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/model/announcements.hpp"
 #include "forms/model/edit.hpp"
 #include "forms/model/host.hpp"
 #include "forms/values/values.hpp"
@@ -129,8 +130,8 @@ class WebHost final : public Host {
   // What the page shows, by control and op, so that nothing it shows already is sent again.
   // Captions are not kept: a caption set again is said again.
   std::map<std::pair<std::string, std::string>, Json> shown_;
-  // Labels whose captions were set since the last flush, in order, for the screen reader.
-  std::vector<const Control*> said_;
+  // The lines a screen reader is told at the next flush.
+  Announcements heard_;
   // The text box whose edit is under way: its text is answered once the edit has ended.
   const TextBox* editing_ = nullptr;
   bool focusable_dirty_ = false;

@@ -35,9 +35,6 @@ struct WebKind {
   // Appends {op, control, value} entries for the page; a property the kind does not have adds
   // nothing.
   std::function<void(const Control&, Property, Json&)> changed;
-  // What a screen reader is told once its caption has been set (empty: nothing), read when the
-  // handler that set it has ended.
-  std::function<std::string(const Control&)> said;
 };
 
 // Which web kind each control kind is: one registration a kind.
@@ -45,17 +42,13 @@ class WebKinds {
  public:
   template <class K>
   void add(std::string name, void (*describe)(const K&, Json&),
-           void (*changed)(const K&, Property, Json&), std::string (*said)(const K&) = nullptr) {
+           void (*changed)(const K&, Property, Json&)) {
     kinds_[typeid(K)] = {std::move(name),
                          [describe](const Control& control, Json& out) {
                            describe(static_cast<const K&>(control), out);
                          },
                          [changed](const Control& control, Property property, Json& ops) {
                            changed(static_cast<const K&>(control), property, ops);
-                         },
-                         [said](const Control& control) {
-                           return said != nullptr ? said(static_cast<const K&>(control))
-                                                  : std::string();
                          }};
   }
   // Throws std::logic_error for a kind with no web kind.
