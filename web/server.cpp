@@ -604,9 +604,8 @@ QByteArray Server::program_html(const Page& page) const {
              "aria-describedby=\"panes\"><a href=\"/#%1\">Lista de ejercicios</a><span "
              "id=\"program-name\" class=\"name\">%3</span><button type=\"button\" "
              "id=\"restart\">Empezar de nuevo</button></nav>"
-             // Two panes, as a desktop window's: F6 goes from one to the other (page.js).
-             "<p id=\"panes\" class=\"live\">F6 y Mayúsculas+F6 pasan entre la ventana y la "
-             "barra de la página.</p>"
+             // Two panes, as a desktop window's: page.js says there how F6 goes between them.
+             "<div id=\"panes\" class=\"live\" aria-live=\"polite\"></div>"
              "<div id=\"window\" class=\"window\" role=\"region\" aria-labelledby=\"title\" "
              "aria-describedby=\"panes\"><div id=\"title\" class=\"title\">%2</div>"
              "<div id=\"client\" class=\"client\"></div></div></main>"

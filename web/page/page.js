@@ -14,6 +14,7 @@
   const live = document.getElementById('live');
   const statusEl = document.getElementById('status');
   const bar = document.getElementById('bar');
+  const panes = document.getElementById('panes');
   const programName = document.getElementById('program-name');
   const restartEl = document.getElementById('restart');
   // What the module last gave to replay on a reload; this tab's own, gone when it closes.
@@ -417,6 +418,7 @@
     // The window takes the focus, also after "Empezar de nuevo" in the bar, and opens at its
     // start, as a window does, wherever its focus is.
     showFocus(true, true);
+    tellPanes();
   }
 
   // What every control does with the pointer: a click into one that takes the focus gives it
@@ -765,6 +767,19 @@
       if (c.el.matches('button, input, textarea, select')) target = Math.min(target, c.data.width, c.data.height);
     }
     windowEl.style.setProperty('--legible', String(Math.max(1, 12 / font, 24 / target)));
+  }
+
+  // How to reach the bar, said once, after the window's first focus, through a live region of its
+  // own (a reader says a landmark's description nowhere, and a region's text that stood from the
+  // start twice); the bar and the window are described by it too.
+  const PANES = 'F6 y Mayúsculas+F6 pasan entre la ventana y la barra de la página.';
+  let told = false;
+  function tellPanes() {
+    if (told) return;
+    told = true;
+    setTimeout(() => {
+      panes.textContent = PANES;
+    }, 50);
   }
 
   // F6 and Shift+F6 go between the page's two panes, the bar and the window, as between the panes

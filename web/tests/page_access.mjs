@@ -147,6 +147,9 @@ const cases = [
       const page = await browser.newPage();
       await page.goto(url + name + '/');
       await ready(page);
+      // How to reach the bar is said once the window has its focus, in a polite live region of
+      // its own, which describes the bar and the window too.
+      await eventually(async () => assert.match(await page.locator('#panes[aria-live="polite"]').textContent(), HINT));
       const tree = await axTree(page);
       // The window: a region named by its caption as the desktop's title gives it, with the
       // window's controls inside; the bar: a navigation landmark with the bar's controls.
