@@ -8,8 +8,10 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <programs/programs.hpp>
 #include <string>
 #include <vector>
@@ -62,67 +64,67 @@ Json edit(const std::string& box, const std::string& text, const char* origin) {
           {"origin", origin}, {"shown", false}, {"caret", forms::from_utf8(text).size()}};
 }
 
-// The page's messages for one action of the headless host's user.
-std::vector<Json> messages_for(const Action& a, Page& page, std::int64_t& now) {
-  std::vector<Json> out;
-  const auto typing_box = [&page]() -> const std::string* {
-    const auto it = page.texts.find(page.focus);
-    return it == page.texts.end() ? nullptr : &it->first;
+// The page's messages for one action of the headless host's user, each delivered before the
+// next is made: a key proposes the text the page shows after the answer to the key before.
+void act(const Action& a, Page& page, std::int64_t& now, const std::function<void(Json)>& deliver) {
+  const auto typing_box = [&page]() -> std::optional<std::string> {
+    if (page.texts.find(page.focus) == page.texts.end()) return std::nullopt;
+    return page.focus;
   };
   switch (a.kind) {
     case Kind::Type: {
       if (!a.target.empty()) {
-        out.push_back({{"type", "focus"}, {"control", a.target}});
-        page.focus = a.target;
+        deliver({{"type", "focus"}, {"control", a.target}});
+        // As on the headless host, the keys go only where the click took the focus.
+        if (page.focus != a.target) break;
       }
-      const std::string* box = typing_box();
-      if (box == nullptr) break;
-      std::string text = page.texts[*box];
+      const std::optional<std::string> box = typing_box();
+      if (!box) break;
       for (std::size_t k = 0; k < a.text.size(); ++k) {
         const char16_t key = a.text[k];
+        std::string typed;
         if (key == u'\r' || key == u'\n') {
           if (!page.multi_line[*box]) continue;
-          text += '\n';
+          typed = "\n";
         } else if (key >= 0xD800 && key <= 0xDBFF && k + 1 < a.text.size() &&
                    a.text[k + 1] >= 0xDC00 && a.text[k + 1] <= 0xDFFF) {
           // A character of two units is one key.
-          text += forms::to_utf8(a.text.substr(k, 2));
+          typed = forms::to_utf8(a.text.substr(k, 2));
           ++k;
         } else {
-          text += forms::to_utf8(forms::Text(1, key));
+          typed = forms::to_utf8(forms::Text(1, key));
         }
-        out.push_back(edit(*box, text, "typed"));
+        deliver(edit(*box, page.texts[*box] + typed, "typed"));
       }
       break;
     }
     case Kind::Paste:
-      if (const std::string* box = typing_box())
-        out.push_back(edit(*box, page.texts[*box] + forms::to_utf8(a.text), "pasted"));
+      if (const auto box = typing_box())
+        deliver(edit(*box, page.texts[*box] + forms::to_utf8(a.text), "pasted"));
       break;
     case Kind::Clear:
-      if (const std::string* box = typing_box()) out.push_back(edit(*box, "", "typed"));
+      if (const auto box = typing_box()) deliver(edit(*box, "", "typed"));
       break;
     case Kind::Press:
-      out.push_back({{"type", "press"}, {"control", a.target}});
+      deliver({{"type", "press"}, {"control", a.target}});
       break;
     case Kind::Tab:
     case Kind::BackTab:
-      out.push_back({{"type", "tab"}, {"forward", a.kind == Kind::Tab}});
+      deliver({{"type", "tab"}, {"forward", a.kind == Kind::Tab}});
       break;
     case Kind::ClickInto:
-      out.push_back({{"type", "focus"}, {"control", a.target}});
+      deliver({{"type", "focus"}, {"control", a.target}});
       break;
     case Kind::Advance:
       now += a.ms;
-      out.push_back({{"type", "time"}, {"now", now}});
+      deliver({{"type", "time"}, {"now", now}});
       break;
     case Kind::Undo:
     case Kind::Redo:
-      if (const std::string* box = typing_box())
-        out.push_back({{"type", "undo"}, {"control", *box}, {"redo", a.kind == Kind::Redo}});
+      if (const auto box = typing_box())
+        deliver({{"type", "undo"}, {"control", *box}, {"redo", a.kind == Kind::Redo}});
       break;
   }
-  return out;
 }
 
 // Also writes what the page delivered, in order, for site_answers.js to deliver to the site's
@@ -171,10 +173,10 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
     for (std::size_t i = 0; i < script.actions.size(); ++i) {
       transcript << "step " << i + 1 << "\n";
       inputs << "step " << i + 1 << "\n";
-      for (Json& message : messages_for(script.actions[i], page, now)) {
+      act(script.actions[i], page, now, [&](Json message) {
         delivered(now, message);
         program.deliver(std::move(message), now);
-      }
+      });
     }
   }
   // A reload at the end: the journal replayed in a fresh program, and what it shows.
