@@ -640,7 +640,7 @@
   });
 
   // The journal is written when the page is idle, and at once when the tab is hidden or left:
-  // a long session's journal is large, and the key that added to it does not wait for the write.
+  // after long work the journal is large, and the key that added to it does not wait for the write.
   let journal = null; // the last one given, not yet written
   const whenIdle = window.requestIdleCallback ? (run) => requestIdleCallback(run, { timeout: 250 })
     : (run) => setTimeout(run, 50);
