@@ -17,8 +17,9 @@ EditHistory::Step difference(const Text& before, const Text& after, std::size_t 
   while (tail < m && n - tail > caret && before[m - 1 - tail] == after[n - 1 - tail])
     ++tail;
   const std::size_t most = std::min(m, n) - tail;
-  const auto [left, right] = std::mismatch(
-      before.begin(), before.begin() + static_cast<std::ptrdiff_t>(most), after.begin());
+  const auto left = std::mismatch(before.begin(),
+                                  before.begin() + static_cast<std::ptrdiff_t>(most), after.begin())
+                        .first;
   const auto head = static_cast<std::size_t>(left - before.begin());
   return {head, before.substr(head, m - tail - head), after.substr(head, n - tail - head)};
 }
