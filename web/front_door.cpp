@@ -16,7 +16,7 @@ namespace forms::web {
 
 namespace {
 
-// Descriptors kept free for what a page needs past its socket: a session's pipes, a font file.
+// Descriptors kept free for what a connection needs past its socket: the file it is sent.
 constexpr int kLowWater = 64;
 // A head this young is never let go for another: a real page's comes whole within this.
 constexpr qint64 kSheddable = 500;  // ms
@@ -70,8 +70,7 @@ int open_descriptors(int limit) {
 
 }  // namespace
 
-FrontDoor::FrontDoor(Limits limits, Answer answer, Upgrade upgrade)
-    : limits_(limits), answer_(std::move(answer)), upgrade_(std::move(upgrade)) {
+FrontDoor::FrontDoor(Limits limits, Answer answer) : limits_(limits), answer_(std::move(answer)) {
   clock_.start();
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -274,17 +273,6 @@ void FrontDoor::read(Connections::iterator it) {
       return;
     }
     request->peer = it->peer;
-    if (request->has_token("upgrade", "websocket")) {
-      // Out of the door: the socket is the page's now, and counted until it is gone.
-      socket->disconnect(this);
-      socket->setParent(nullptr);
-      socket->setReadBufferSize(0);
-      const QHostAddress peer = it->peer;
-      connections_.erase(it);
-      connect(socket, &QObject::destroyed, this, [this, peer] { count_out(peer); });
-      upgrade_(std::unique_ptr<QTcpSocket>(socket), *request);
-      return;
-    }
     // No request of ours has a body, and one that says it has is not read past: where it ends
     // is the client's word alone, and what follows could be taken for a request of its own.
     if (request->has_body() && (request->method == "GET" || request->method == "HEAD")) {
@@ -398,7 +386,7 @@ void FrontDoor::reap_slow_heads() {
   const qint64 now = clock_.elapsed();
   for (auto it = connections_.begin(); it != connections_.end();) {
     const auto next = std::next(it);
-    if (now - it->since >= limits_.head_ms) {
+    if (now - it->since >= (it->answering ? limits_.answer_ms : limits_.head_ms)) {
       // An answer that has not moved for as long means a client that does not read: it is let
       // go without a word, which could only land inside that answer.
       if (!it->buffer.isEmpty() && !it->closing && !it->answering) {

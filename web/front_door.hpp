@@ -23,7 +23,7 @@ namespace forms::web {
 // The server's TCP side, up to a whole request head: it accepts, counts connections per
 // address, caps and times out heads, keeps a descriptor in reserve to say "full" at the
 // descriptor limit, and lets the oldest unfinished heads go first when descriptors run short.
-// A whole head goes on to `answer`, or, for a WebSocket upgrade, to `upgrade` with the socket.
+// A whole head goes on to `answer`.
 // A connection has one answer in flight at most, and nothing more is read from it meanwhile:
 // what a client pipelines waits in its own kernel buffers, not in the server's memory.
 class FrontDoor final : public QObject {
@@ -33,12 +33,12 @@ class FrontDoor final : public QObject {
   struct Limits {
     qsizetype head_bytes = 16 * 1024;
     int head_ms = 10 * 1000;
-    int per_address = 600;  // connections at once, of every kind
+    int answer_ms = 60 * 1000;  // an answer that does not move for this long is let go
+    int per_address = 600;      // connections at once, of every kind
   };
   using Answer = std::function<Response(const Request&)>;
-  using Upgrade = std::function<void(std::unique_ptr<QTcpSocket>, const Request&)>;
 
-  FrontDoor(Limits limits, Answer answer, Upgrade upgrade);
+  FrontDoor(Limits limits, Answer answer);
   ~FrontDoor() override;
   // Returns the port, 0 when it cannot listen.
   quint16 listen(const QHostAddress& address, quint16 port);
@@ -78,7 +78,6 @@ class FrontDoor final : public QObject {
 
   Limits limits_;
   Answer answer_;
-  Upgrade upgrade_;
   int listener_ = -1;
   int reserve_ = -1;
   int soft_limit_ = 1024;

@@ -1,16 +1,13 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <forms/version.hpp>
 #include <string>
-#include <vector>
 
 #include <forms/ending/end_on_signal.hpp>
-#include <programs/programs.hpp>
 
 #include "options.hpp"
 #include "server.hpp"
@@ -18,7 +15,8 @@
 
 namespace {
 
-// Each session holds a socket and three pipes: a classroom needs more than the usual 1024.
+// Each connection holds a socket and, while it is sent one, a file: a school needs more than the
+// usual 1024.
 void raise_file_limit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -63,31 +61,18 @@ int main(int argc, char** argv) {
   raise_file_limit();
 
   forms::web::Options options = line.options;
-  if (!options.site.isEmpty()) {
-    if (!forms::web::SiteFolder(options.site).valid()) {
-      say(QStringLiteral("no hay un sitio (un index.html) en ") + options.site);
-      return 1;
-    }
-  } else if (options.session_program.isEmpty()) {
-    // Beside the server in a build tree, under libexec once installed.
+  if (options.site.isEmpty()) {
+    // Beside the server in a build tree, under share once installed.
     const QString here = QCoreApplication::applicationDirPath();
-    options.session_program = here + QStringLiteral("/ejercicios-web-session");
-    if (!QFileInfo(options.session_program).isExecutable())
-      options.session_program = here + QStringLiteral("/" FORMS_WEB_SESSION_RELATIVE);
+    options.site = here + QStringLiteral("/" FORMS_WEB_SITE_BUILD);
+    if (!forms::web::SiteFolder(options.site).valid())
+      options.site = here + QStringLiteral("/" FORMS_WEB_SITE_INSTALLED);
   }
-  if (options.site.isEmpty() && !QFileInfo(options.session_program).isExecutable()) {
-    say(QStringLiteral("no se encuentra el programa de las sesiones: ") + options.session_program);
+  if (!forms::web::SiteFolder(options.site).valid()) {
+    say(QStringLiteral("no hay un sitio (un index.html) en ") + options.site);
     return 1;
   }
-
-  std::vector<forms::web::Page> pages;
-  for (const forms::ProgramEntry& program : programs::all()) {
-    pages.push_back(
-        {program.name,
-         QString::fromUtf8(program.summary.data(), static_cast<qsizetype>(program.summary.size())),
-         QString::fromStdU16String(program.table().caption)});
-  }
-  forms::web::Server server(options, pages);
+  forms::web::Server server(options);
   const quint16 port = server.listen();
   if (port == 0) {
     say(QStringLiteral("no se puede escuchar en %1:%2")
@@ -102,8 +87,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   ending.watch();
   QCoreApplication::exec();
-  // SIGTERM (systemd stopping the unit), SIGINT or SIGHUP: every page is told and every
-  // session ended before the server exits.
+  // SIGTERM (systemd stopping the unit), SIGINT or SIGHUP: the connections are closed and the
+  // server exits.
   server.log(QStringLiteral("el servidor se detiene"));
   server.shut_down([] { QCoreApplication::quit(); });
   QCoreApplication::exec();

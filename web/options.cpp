@@ -1,7 +1,6 @@
 #include "options.hpp"
 
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <array>
 #include <limits>
 #include <type_traits>
@@ -53,166 +52,33 @@ constexpr std::array rows{
         .apply = listen,
     },
     OptionRow{
-        .name = "allow-origin",
-        .value = "ORIGEN",
-        .value_en = "ORIGIN",
-        .default_es = "ninguno",
-        .default_en = "none",
-        .help = "Otro origen del que puede venir una página, como https://aula.example.org "
-                "tras un proxy; puede repetirse.",
-        .doc = "another origin a page may come from, such as `https://aula.example.org` behind "
-               "a proxy (repeatable)",
-        .repeatable = true,
-        .apply =
-            [](Options& options, const QString& value) {
-              options.allow_origins.append(value);
-              return !value.isEmpty();
-            },
-    },
-    OptionRow{
-        .name = "max-sessions",
-        .value = "N",
-        .value_en = "N",
-        .default_value = "400",
-        .help = "Sesiones abiertas a la vez, entre todos los clientes, contadas también las que "
-                "esperan a que vuelva su página.",
-        .doc = "sessions at once, over all clients, those waiting for their page to come back "
-               "among them: a class of 30 with the eight programs open, and room for reloads",
-        .repeatable = false,
-        .apply = [](Options& options,
-                    const QString& value) { return number(options.max_sessions, value, 1); },
-    },
-    OptionRow{
-        .name = "max-per-client",
-        .value = "N",
-        .value_en = "N",
-        .default_value = "24",
-        .help = "Sesiones a la vez de un mismo navegador, conocido por la cookie del servidor "
-                "(de una misma dirección, sin ella).",
-        .doc = "sessions at once of one browser, told by the server's own cookie (of one "
-               "address, for a client without it): the eight programs, each reloaded or opened "
-               "again twice within its grace period",
-        .repeatable = false,
-        .apply = [](Options& options,
-                    const QString& value) { return number(options.max_per_client, value, 1); },
-    },
-    OptionRow{
         .name = "max-per-address",
         .value = "N",
         .value_en = "N",
-        .default_value = "320",
-        .help = "Sesiones a la vez desde una misma dirección, contra las avalanchas; las "
-                "conexiones de una dirección se limitan al doble.",
-        .doc = "sessions at once from one address, against floods: a class of 30 with the eight "
-               "programs open behind one NAT fits; connections from one address at once, of "
-               "every kind, are capped at twice this",
+        .default_value = "640",
+        .help = "Conexiones a la vez desde una misma dirección, contra las avalanchas; cabe una "
+                "clase entera tras el NAT de una escuela.",
+        .doc = "connections at once from one address, against floods: a class of 30 behind one "
+               "NAT, each browser with its few connections to a page, fits; one past it is "
+               "answered 429",
         .repeatable = false,
         .apply = [](Options& options,
                     const QString& value) { return number(options.max_per_address, value, 1); },
     },
     OptionRow{
-        .name = "idle-timeout",
-        .value = "SEGUNDOS",
-        .value_en = "SECONDS",
-        .default_value = "1800",
-        .help = "Segundos sin nada de la página tras los que se cierra su sesión.",
-        .doc = "a page that sends nothing for this long has its session ended",
-        .repeatable = false,
-        .apply = [](Options& options,
-                    const QString& value) { return number(options.idle_seconds, value, 1); },
-    },
-    OptionRow{
-        .name = "max-message",
-        .value = "BYTES",
-        .value_en = "BYTES",
-        .default_value = "8388608",
-        .help = "Bytes del mayor mensaje que puede mandar una página; no menos de 1024.",
-        .doc = "the largest message a page may send (a 1 MB paste fits, as JSON); 1024 at least",
-        .repeatable = false,
-        .apply = [](Options& options,
-                    const QString& value) { return number(options.max_message, value, 1024); },
-    },
-    OptionRow{
-        .name = "spare",
-        .value = "N",
-        .value_en = "N",
-        .default_value = "12",
-        .help = "Sesiones preparadas de antemano, para que una página se abra sin esperar a "
-                "ninguna.",
-        .doc = "session processes started ahead, so that a page opens without waiting for one; "
-               "12 cover a classroom's pages arriving together (an idle one holds about 0.7 MB "
-               "PSS)",
-        .repeatable = false,
-        .apply = [](Options& options,
-                    const QString& value) { return number(options.spare, value, 0); },
-    },
-    OptionRow{
-        .name = "grace",
-        .value = "SEGUNDOS",
-        .value_en = "SECONDS",
-        .default_value = "120",
-        .help = "Segundos que una sesión espera a que vuelva su página tras perder la conexión "
-                "(un corte de la red, una recarga); 0 la cierra al momento; hasta 86400.",
-        .doc = "how long a session waits for its page to come back after its WebSocket is gone "
-               "(a dropped connection, a reload); 0 ends it at once; 86400 at most",
-        .repeatable = false,
-        .apply =
-            [](Options& options, const QString& value) {
-              // A day is far past any dropped connection, and keeps a timer's milliseconds in
-              // range.
-              return number(options.grace_seconds, value, 0) &&
-                     options.grace_seconds <= 24 * 60 * 60;
-            },
-    },
-    OptionRow{
-        .name = "node",
-        .value = "NOMBRE",
-        .value_en = "ID",
-        .default_value = "n0",
-        .help = "El nombre de este servidor en las fichas de sus sesiones, de 1 a 32 minúsculas, "
-                "cifras o guiones: por él un proxy ante varios servidores lleva cada reconexión "
-                "al que tiene su sesión.",
-        .doc = "this server's name in its sessions' tokens (`[a-z0-9-]`, 1 to 32), by which a "
-               "proxy in front of several servers routes a resume to the one that holds the "
-               "session",
-        .repeatable = false,
-        .apply =
-            [](Options& options, const QString& value) {
-              static const QRegularExpression valid(QStringLiteral("^[a-z0-9-]{1,32}$"));
-              if (!valid.match(value).hasMatch()) return false;
-              options.node = value;
-              return true;
-            },
-    },
-    OptionRow{
         .name = "site",
         .value = "CARPETA",
         .value_en = "DIR",
-        .default_es = "ninguna: las páginas de las sesiones",
-        .default_en = "none: the session pages",
-        .help = "Sirve los archivos de esta carpeta del sitio, y nada más: cada página ejecuta "
-                "su programa por sí misma.",
-        .doc = "serve the files of this site folder (`build/site/`, a launcher and a page a "
-               "program that runs its program itself), and nothing else",
+        .default_es = "la de junto al servidor, o la instalada en share/ejercicios-web/",
+        .default_en = "beside the server in a build, or `share/ejercicios-web/` once installed",
+        .help = "La carpeta del sitio: la lista, una página por programa y sus archivos. "
+                "Se sirven sus archivos, y nada más.",
+        .doc = "the site's folder (the launcher, a page a program and their files), whose files "
+               "are served, and nothing else",
         .repeatable = false,
         .apply =
             [](Options& options, const QString& value) {
               options.site = value;
-              return !value.isEmpty();
-            },
-    },
-    OptionRow{
-        .name = "session",
-        .value = "RUTA",
-        .value_en = "PATH",
-        .default_es = "el de junto al servidor, o el instalado en libexec/ejercicios-web/",
-        .default_en = "beside the server, or `libexec/ejercicios-web/` once installed",
-        .help = "El programa de las sesiones.",
-        .doc = "the session program",
-        .repeatable = false,
-        .apply =
-            [](Options& options, const QString& value) {
-              options.session_program = value;
               return !value.isEmpty();
             },
     },
@@ -324,7 +190,8 @@ std::string help_text() {
   constexpr qsizetype columns = 79;
   std::string out =
       "Uso: ejercicios-web [OPCIÓN]...\n"
-      "Sirve los ejercicios a los navegadores: / los lista, /NOMBRE abre uno.\n"
+      "Sirve los ejercicios a los navegadores: / los lista, /NOMBRE/ abre uno, que\n"
+      "corre en el propio navegador.\n"
       "\n"
       "Opciones:\n";
   const auto entry = [&out](const std::string& spelling, const std::string& text) {
@@ -344,7 +211,7 @@ std::string help_text() {
   out +=
       "\n"
       "Estado de salida: 2 si una opción no es válida; 1 si no se puede escuchar o no\n"
-      "está el programa de las sesiones.\n";
+      "hay un sitio en la carpeta.\n";
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -134,7 +135,12 @@ Response SiteFolder::answer(const Request& request) const {
     return response;
   }
   auto file = std::make_shared<QFile>(real);
-  if (!file->open(QIODevice::ReadOnly)) return not_found();
+  if (!file->open(QIODevice::ReadOnly)) {
+    // There, but no descriptor left to open it: the server is full, not the file missing.
+    if (errno == EMFILE || errno == ENFILE)
+      return plain(503, "El servidor está lleno. Inténtelo más tarde.\n");
+    return not_found();
+  }
   Response response;
   add_site_headers(response, info.fileName());
   // The same file, and the same tag, while its size and time stay: a page revalidated comes

@@ -28,7 +28,7 @@ run --version
   grep -q '^Copyright (c) ' "$work/out" && grep -q '^Licencia MIT' "$work/out"; } ||
   fail "--version: status $code: $(cat "$work/out" "$work/err")"
 
-for wrong in --nada "--spare x" "--listen"; do
+for wrong in --nada "--max-per-address x" "--listen"; do
   # shellcheck disable=SC2086
   run $wrong
   { [ $code -eq 2 ] && [ ! -s "$work/out" ] && grep -q '^ejercicios-web: ' "$work/err" &&

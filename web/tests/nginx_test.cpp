@@ -1,13 +1,11 @@
-// Two servers behind Debian's nginx, with the configuration a school is given
-// (web/nginx/ejercicios-web.conf, only its addresses changed): new pages are spread over both,
-// a resume reaches the server that holds its session, and a server that dies ends only its own
-// pages, each told why, while the other's go on ticking.
+// The nginx site a school is given (web/nginx/ejercicios-web.conf, only its address and root
+// changed) serving the build's site folder as the package installs it, its faces links to the
+// system's font files: every page and what it names, with the headers ejercicios-web sends and
+// the same cache rules, and nothing it should not serve. No ejercicios-web runs.
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,11 +13,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebSocket>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -34,48 +29,16 @@ QString nginx_program() {
                                         {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
 }
 
-// One ejercicios-web, named by --node, that accepts pages of the proxy's origin.
-class Node {
- public:
-  Node(const QString& node, const QString& origin, quint16 port = 0) {
-    process_.setProgram(QStringLiteral(FORMS_WEB_SERVER));
-    process_.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                           QStringLiteral("--node"), node, QStringLiteral("--allow-origin"), origin,
-                           QStringLiteral("--spare"), QStringLiteral("2")});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForReadyRead(10000)) return;
-    const auto found = QRegularExpression(QStringLiteral(":(\\d+)/"))
-                           .match(QString::fromUtf8(process_.readLine()));
-    if (found.hasMatch()) port_ = found.captured(1).toUShort();
-  }
-  ~Node() { kill(); }
-  quint16 port() const { return port_; }
-  void kill() {
-    process_.kill();
-    process_.waitForFinished(3000);
-  }
-  // As systemd stops it.
-  void stop() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) kill();
-  }
-
- private:
-  QProcess process_;
-  quint16 port_ = 0;
-};
-
 // nginx in the foreground from a directory of its own: its configuration, pid, logs and
 // temporary files, never the system's.
 class Nginx {
  public:
-  Nginx(quint16 port, quint16 a, quint16 b) {
+  Nginx(quint16 port, const QString& root) {
     QFile site(QStringLiteral(FORMS_NGINX_CONF));
     if (!site.open(QIODevice::ReadOnly)) return;
     QString conf = QString::fromUtf8(site.readAll());
-    conf.replace(QStringLiteral("127.0.0.1:8081"), QStringLiteral("127.0.0.1:%1").arg(a));
-    conf.replace(QStringLiteral("127.0.0.1:8082"), QStringLiteral("127.0.0.1:%1").arg(b));
+    conf.replace(QStringLiteral("root /usr/share/ejercicios-web;"),
+                 QStringLiteral("root %1;").arg(root));
     conf.replace(QStringLiteral("listen 80;"), QStringLiteral("listen 127.0.0.1:%1;").arg(port));
     conf.replace(QStringLiteral("listen [::]:80;"), QString());
     const QString dir = dir_.path();
@@ -84,7 +47,7 @@ class Nginx {
     write(QStringLiteral("nginx.conf"),
           QStringLiteral("%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
                          "events { worker_connections 256; }\n"
-                         "http {\n  access_log %2/access.log;\n"
+                         "http {\n  include /etc/nginx/mime.types;\n  access_log %2/access.log;\n"
                          "  client_body_temp_path %2/body;\n  proxy_temp_path %2/proxy;\n"
                          "  fastcgi_temp_path %2/fastcgi;\n  uwsgi_temp_path %2/uwsgi;\n"
                          "  scgi_temp_path %2/scgi;\n  include %2/site.conf;\n}\n")
@@ -125,55 +88,20 @@ class Nginx {
   bool ready_ = false;
 };
 
-// A page's WebSocket through the proxy, keeping what it is sent.
-class Page {
- public:
-  Page(quint16 port, const QString& path) : socket_(origin(port)) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-      messages_.append(QJsonDocument::fromJson(text.toUtf8()).object());
-    });
-    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
-  }
-  static QString origin(quint16 port) { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-  QList<QJsonObject> of(const QString& type) const {
-    QList<QJsonObject> found;
-    for (const QJsonObject& m : messages_)
-      if (m.value(QLatin1String("type")).toString() == type) found.append(m);
-    return found;
-  }
-  bool got(const QString& type, int timeout = 10000) const {
-    return QTest::qWaitFor([&] { return !of(type).isEmpty(); }, timeout);
-  }
-  QString token() const {
-    const auto s = of(QStringLiteral("session"));
-    return s.isEmpty() ? QString() : s.front().value(QLatin1String("token")).toString();
-  }
-  QString node() const { return token().section(QLatin1Char('.'), 0, 0); }
-  void send(QJsonObject message) {
-    message.insert(QStringLiteral("seq"), ++seq_);
-    socket_.sendTextMessage(
-        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-  }
-  bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-  void drop() { socket_.abort(); }
-  qsizetype updates() const { return of(QStringLiteral("update")).size(); }
-  int acked() const {
-    int ack = 0;
-    for (const QJsonObject& u : of(QStringLiteral("update")))
-      ack = std::max(ack, u.value(QLatin1String("ack")).toInt());
-    return ack;
-  }
+QByteArray http(quint16 port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(5000)) return {};
+  socket.write(request);
+  QByteArray answer;
+  while (socket.waitForReadyRead(3000))
+    answer += socket.readAll();
+  return answer;
+}
 
- private:
-  QWebSocket socket_;
-  QList<QJsonObject> messages_;
-  int seq_ = 0;
-};
-
-QString text_of(const QJsonObject& form, const QString& control) {
-  for (const QJsonValue& c : form.value(QLatin1String("controls")).toArray())
-    if (c[QLatin1String("name")].toString() == control) return c[QLatin1String("text")].toString();
-  return QStringLiteral("(no está)");
+QByteArray get(quint16 port, const QByteArray& target, const QByteArray& more = {}) {
+  return http(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + more +
+                        "Connection: close\r\n\r\n");
 }
 
 }  // namespace
@@ -183,124 +111,96 @@ class NginxTest : public QObject {
 
  private slots:
   void initTestCase() {
+    // The folder as installed: the build's site, its faces links to the system's font files, and
+    // a file named by its hash.
+    QVERIFY(QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-r"), QStringLiteral(FORMS_WEB_SITE),
+                               root_.filePath(QStringLiteral("site"))}) == 0);
+    const QDir fonts(root_.filePath(QStringLiteral("site/fonts")));
+    const QMap<QString, QString> links{
+        {QStringLiteral("lato-black.ttf"), QStringLiteral("lato/Lato-Black.ttf")},
+        {QStringLiteral("symbola.ttf"), QStringLiteral("ancient-scripts/Symbola_hint.ttf")}};
+    for (auto link = links.begin(); link != links.end(); ++link) {
+      QVERIFY(QFile::remove(fonts.filePath(link.key())));
+      QVERIFY(QFile::link(QStringLiteral("/usr/share/fonts/truetype/") + link.value(),
+                          fonts.filePath(link.key())));
+    }
+    for (const char* name : {"site/forms.0123abcd.js", "site/.oculto"}) {
+      QFile file(root_.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("x");
+    }
     port_ = free_port();
-    a_ = std::make_unique<Node>(QStringLiteral("a"), Page::origin(port_));
-    b_ = std::make_unique<Node>(QStringLiteral("b"), Page::origin(port_));
-    QVERIFY(a_->port() != 0 && b_->port() != 0);
-    nginx_ = std::make_unique<Nginx>(port_, a_->port(), b_->port());
+    nginx_ = std::make_unique<Nginx>(port_, root_.filePath(QStringLiteral("site")));
     QVERIFY2(nginx_->ready(), qPrintable(nginx_->error_log()));
   }
 
-  // Pages spread over both; each comes back to its own server, which has kept what it typed.
-  void resume_reaches_the_server_that_holds_the_session() {
-    for (const QString& node : {QStringLiteral("a"), QStringLiteral("b")}) {
-      std::vector<std::unique_ptr<Page>> pages;
-      for (int i = 0; i < 6; ++i) {
-        pages.push_back(std::make_unique<Page>(port_, QStringLiteral("/ws/ocho")));
-        QVERIFY(pages.back()->got(QStringLiteral("form")));
+  void every_page_and_what_it_names_is_served() {
+    for (const char* program : {"uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho"}) {
+      const QByteArray page = get(port_, QByteArray("/") + program + '/');
+      QVERIFY2(page.startsWith("HTTP/1.1 200"), program);
+      for (const char* header :
+           {"Content-Security-Policy: default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
+            "style-src 'self'; font-src 'self'; img-src 'self'; connect-src 'self'; "
+            "worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; "
+            "frame-ancestors 'none'\r\n",
+            "X-Content-Type-Options: nosniff\r\n", "X-Frame-Options: DENY\r\n",
+            "Referrer-Policy: no-referrer\r\n", "Cache-Control: no-cache\r\n",
+            "Content-Type: text/html; charset=utf-8\r\n"})
+        QVERIFY2(page.contains(header), header);
+      const QRegularExpression named(
+          QStringLiteral("(?:<script src|<link [^>]*href)=\"\\.\\./([^\"]+)\""));
+      int files = 0;
+      for (const auto& found : named.globalMatch(QString::fromUtf8(page))) {
+        const QByteArray file = get(port_, '/' + found.captured(1).toLatin1());
+        QVERIFY2(file.startsWith("HTTP/1.1 200"), qPrintable(found.captured(1)));
+        ++files;
       }
-      QMap<QString, int> per_node;
-      for (const auto& page : pages)
-        ++per_node[page->node()];
-      QCOMPARE(per_node.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-      QVERIFY2(per_node.value(QStringLiteral("a")) >= 2 && per_node.value(QStringLiteral("b")) >= 2,
-               qPrintable(QString::number(per_node.value(QStringLiteral("a")))));
-      Page* page = nullptr;
-      for (const auto& p : pages)
-        if (p->node() == node) page = p.get();
-      page->send(
-          {{"type", "edit"}, {"control", "txtNumero"}, {"text", node + "12"}, {"origin", "typed"}});
-      // Taken before the drop: the session answers every action.
-      QVERIFY(QTest::qWaitFor([page] { return page->acked() >= 1; }, 10000));
-      page->drop();
-      // The other server's pages close: a proxy that balanced the resume would send it there.
-      std::erase_if(pages, [&node](const auto& p) { return p->node() != node; });
-      QTest::qWait(300);
-      Page back(port_, QStringLiteral("/ws/ocho?resume=") + page->token());
-      QVERIFY2(back.got(QStringLiteral("form")), qPrintable(nginx_->error_log()));
-      QVERIFY(back.of(QStringLiteral("end")).isEmpty());
-      QCOMPARE(back.token(), page->token());
-      QCOMPARE(back.of(QStringLiteral("resumed")).front().value(QLatin1String("ack")).toInt(), 1);
-      QCOMPARE(text_of(back.of(QStringLiteral("form")).front(), QStringLiteral("txtNumero")),
-               node + "12");
+      // The style, the module, the page's script, the worker's and the icon at least.
+      QVERIFY2(files >= 5, program);
     }
+    QVERIFY(get(port_, "/").contains("Elija un ejercicio:"));
+    QVERIFY(get(port_, "/forms.js").contains("Content-Type: application/javascript"));
+    QVERIFY(get(port_, "/sw.js").contains("Cache-Control: no-cache\r\n"));
+    // The faces through their links, as the package installs them.
+    const QByteArray face = get(port_, "/fonts/symbola.ttf");
+    QVERIFY(face.startsWith("HTTP/1.1 200"));
+    QVERIFY(face.contains(
+        "Content-Length: " +
+        QByteArray::number(QFile(QStringLiteral("/usr/share/fonts/truetype/ancient-scripts/"
+                                                "Symbola_hint.ttf"))
+                               .size())));
   }
 
-  // A server stopped (SIGTERM, as systemd stops it) tells its pages; one killed outright cannot,
-  // and its pages learn it when they come back through the proxy. Either way the other's pages
-  // tick on; new pages open on the one that is left.
-  void a_server_that_goes_ends_only_its_own_pages_data() {
-    QTest::addColumn<bool>("crash");
-    QTest::newRow("detenido") << false;
-    QTest::newRow("matado") << true;
-  }
-  void a_server_that_goes_ends_only_its_own_pages() {
-    QFETCH(bool, crash);
-    std::vector<std::unique_ptr<Page>> pages;
-    for (int i = 0; i < 4; ++i) {
-      pages.push_back(std::make_unique<Page>(port_, QStringLiteral("/ws/seis")));
-      Page& page = *pages.back();
-      QVERIFY(page.got(QStringLiteral("form")));
-      page.send({{"type", "edit"}, {"control", "txtNumero"}, {"text", "60"}, {"origin", "typed"}});
-      page.send({{"type", "press"}, {"control", "cmdMostrar"}});
-    }
-    const auto on = [&pages](const QString& node) {
-      std::vector<Page*> found;
-      for (const auto& p : pages)
-        if (p->node() == node) found.push_back(p.get());
-      return found;
-    };
-    QVERIFY(!on(QStringLiteral("a")).empty() && !on(QStringLiteral("b")).empty());
-    const quint16 a_port = a_->port();
-    if (crash) {
-      a_->kill();
-    } else {
-      a_->stop();
-    }
-    for (Page* page : on(QStringLiteral("a"))) {
-      QTRY_VERIFY_WITH_TIMEOUT(!page->connected(), 5000);
-      if (!crash) {
-        QCOMPARE(page->of(QStringLiteral("end")).value(0).value(QLatin1String("reason")).toString(),
-                 QStringLiteral("El servidor se ha detenido."));
-        continue;
-      }
-      QVERIFY(page->of(QStringLiteral("end")).isEmpty());
-      // What the page's connection does next: it asks for its session back.
-      Page back(port_, QStringLiteral("/ws/seis?resume=") + page->token());
-      QVERIFY2(back.got(QStringLiteral("end")), qPrintable(nginx_->error_log()));
-      const QJsonObject end = back.of(QStringLiteral("end")).front();
-      QCOMPARE(end.value(QLatin1String("reason")).toString(),
-               QStringLiteral("La sesión ya terminó."));
-      QCOMPARE(end.value(QLatin1String("resumable")).toBool(true), false);
-    }
-    for (Page* page : on(QStringLiteral("b"))) {
-      const qsizetype before = page->updates();
-      QTRY_VERIFY_WITH_TIMEOUT(page->updates() >= before + 2, 4000);
-      QVERIFY(page->connected());
-      QVERIFY(page->of(QStringLiteral("end")).isEmpty());
-    }
-    if (!crash) {
-      // Back for the next row, where it was. Not asked for a new page meanwhile: nginx would
-      // leave it out of the group for a while.
-      a_ = std::make_unique<Node>(QStringLiteral("a"), Page::origin(port_), a_port);
-      QCOMPARE(a_->port(), a_port);
-      return;
-    }
-    Page fresh(port_, QStringLiteral("/ws/seis"));
-    QVERIFY2(fresh.got(QStringLiteral("form")), qPrintable(nginx_->error_log()));
-    QCOMPARE(fresh.node(), QStringLiteral("b"));
+  void cache_rules_and_revalidation() {
+    QVERIFY(get(port_, "/forms.0123abcd.js")
+                .contains("Cache-Control: public, max-age=31536000, immutable\r\n"));
+    const QByteArray page = get(port_, "/ocho/");
+    const QByteArray tag = QRegularExpression(QStringLiteral("ETag: (\"[^\"]+\")"))
+                               .match(QString::fromLatin1(page))
+                               .captured(1)
+                               .toLatin1();
+    QVERIFY(!tag.isEmpty());
+    QVERIFY(get(port_, "/ocho/", "If-None-Match: " + tag + "\r\n").startsWith("HTTP/1.1 304"));
   }
 
-  void cleanupTestCase() {
-    nginx_.reset();
-    a_.reset();
-    b_.reset();
+  void nothing_else_is_served() {
+    QVERIFY(get(port_, "/ocho").startsWith("HTTP/1.1 301"));
+    for (const char* target : {"/.oculto", "/sin-programa", "/../../etc/passwd",
+                               "/fonts/%2e%2e/%2e%2e/%2e%2e/etc/passwd"}) {
+      const QByteArray answer = get(port_, target);
+      QVERIFY2(answer.startsWith("HTTP/1.1 404") || answer.startsWith("HTTP/1.1 400"), target);
+      QVERIFY2(!answer.contains("root:"), target);
+    }
+    QVERIFY(http(port_,
+                 "POST /ocho/ HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nConnection: "
+                 "close\r\n\r\nx")
+                .startsWith("HTTP/1.1 403"));
   }
 
  private:
+  QTemporaryDir root_;
   quint16 port_ = 0;
-  std::unique_ptr<Node> a_;
-  std::unique_ptr<Node> b_;
   std::unique_ptr<Nginx> nginx_;
 };
 

@@ -24,16 +24,7 @@ QStringList args(std::initializer_list<const char*> words) {
 void expect_same(const Options& a, const Options& b, const std::string& what) {
   EXPECT_EQ(a.address, b.address) << what;
   EXPECT_EQ(a.port, b.port) << what;
-  EXPECT_EQ(a.allow_origins, b.allow_origins) << what;
-  EXPECT_EQ(a.max_sessions, b.max_sessions) << what;
-  EXPECT_EQ(a.max_per_client, b.max_per_client) << what;
   EXPECT_EQ(a.max_per_address, b.max_per_address) << what;
-  EXPECT_EQ(a.grace_seconds, b.grace_seconds) << what;
-  EXPECT_EQ(a.node, b.node) << what;
-  EXPECT_EQ(a.idle_seconds, b.idle_seconds) << what;
-  EXPECT_EQ(a.max_message, b.max_message) << what;
-  EXPECT_EQ(a.spare, b.spare) << what;
-  EXPECT_EQ(a.session_program, b.session_program) << what;
   EXPECT_EQ(a.site, b.site) << what;
 }
 
@@ -62,45 +53,20 @@ TEST(WebOptions, DocumentedDefaultsAreTheServersOwn) {
 // Each option reaches its own field; given again, the last one counts, and a repeatable one
 // adds.
 TEST(WebOptions, EachOptionSetsItsField) {
-  const CommandLine line = parse_command_line(args({"--listen",
-                                                    "[::1]:9000",
-                                                    "--max-sessions",
-                                                    "5",
-                                                    "--max-per-client=3",
-                                                    "--idle-timeout",
-                                                    "60",
-                                                    "--max-message",
-                                                    "1024",
-                                                    "--spare",
-                                                    "0",
-                                                    "--session",
-                                                    "/opt/s",
-                                                    "--site",
-                                                    "/srv/e",
-                                                    "--allow-origin",
-                                                    "https://a.example",
-                                                    "--allow-origin=https://b.example",
-                                                    "--spare",
-                                                    "4"}));
+  const CommandLine line = parse_command_line(args({"--listen", "[::1]:9000", "--max-per-address",
+                                                    "5", "--site=/srv/e", "--max-per-address=7"}));
   ASSERT_TRUE(line.error.isEmpty()) << line.error.toStdString();
   EXPECT_EQ(line.request, CommandLine::Request::Serve);
   EXPECT_EQ(line.options.address, QHostAddress(QStringLiteral("::1")));
   EXPECT_EQ(line.options.port, 9000);
-  EXPECT_EQ(line.options.max_sessions, 5);
-  EXPECT_EQ(line.options.max_per_client, 3);
-  EXPECT_EQ(line.options.idle_seconds, 60);
-  EXPECT_EQ(line.options.max_message, 1024);
-  EXPECT_EQ(line.options.spare, 4);
-  EXPECT_EQ(line.options.session_program, QStringLiteral("/opt/s"));
+  EXPECT_EQ(line.options.max_per_address, 7);
   EXPECT_EQ(line.options.site, QStringLiteral("/srv/e"));
-  EXPECT_EQ(line.options.allow_origins, QStringList({QStringLiteral("https://a.example"),
-                                                     QStringLiteral("https://b.example")}));
 }
 
 TEST(WebOptions, HelpAndVersionAreRequests) {
   EXPECT_EQ(parse_command_line(args({"--help"})).request, CommandLine::Request::Help);
   EXPECT_EQ(parse_command_line(args({"-h"})).request, CommandLine::Request::Help);
-  EXPECT_EQ(parse_command_line(args({"--spare", "1", "--version"})).request,
+  EXPECT_EQ(parse_command_line(args({"--max-per-address", "1", "--version"})).request,
             CommandLine::Request::Version);
   // A wrong option before it is still an error.
   EXPECT_FALSE(parse_command_line(args({"--nada", "--help"})).error.isEmpty());
@@ -115,17 +81,18 @@ TEST(WebOptions, WrongCommandLinesAreRefusedSayingWhy) {
       {{"--nada"}, "no existe la opción «--nada»"},
       {{"-x"}, "sobra «-x»"},
       {{"8080"}, "sobra «8080»"},
-      {{"--spare"}, "a --spare le falta el valor, N"},
-      {{"--spare", "-1"}, "«-1» no vale para --spare N"},
-      {{"--spare", "dos"}, "«dos» no vale para --spare N"},
-      {{"--max-sessions", "0"}, "«0» no vale para --max-sessions N"},
-      {{"--max-sessions", "4294967296"}, "«4294967296» no vale para --max-sessions N"},
-      {{"--max-message", "1023"}, "«1023» no vale para --max-message BYTES"},
+      {{"--max-per-address"}, "a --max-per-address le falta el valor, N"},
+      {{"--max-per-address", "-1"}, "«-1» no vale para --max-per-address N"},
+      {{"--max-per-address", "dos"}, "«dos» no vale para --max-per-address N"},
+      {{"--max-per-address", "0"}, "«0» no vale para --max-per-address N"},
+      {{"--max-per-address", "4294967296"}, "«4294967296» no vale para --max-per-address N"},
       {{"--listen", "8080"}, "«8080» no vale para --listen DIRECCIÓN:PUERTO"},
       {{"--listen", "127.0.0.1:65536"}, "«127.0.0.1:65536» no vale para --listen"},
       {{"--listen", "aula:80"}, "«aula:80» no vale para --listen"},
-      {{"--session="}, "«» no vale para --session RUTA"},
       {{"--site="}, "«» no vale para --site CARPETA"},
+      // What went with the sessions is no option any more.
+      {{"--max-sessions", "5"}, "no existe la opción «--max-sessions»"},
+      {{"--session", "/x"}, "no existe la opción «--session»"},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse_command_line(args(c.line));
@@ -136,8 +103,8 @@ TEST(WebOptions, WrongCommandLinesAreRefusedSayingWhy) {
 
 // A value refused leaves what came before it; the first error is the one said.
 TEST(WebOptions, FirstErrorIsSaid) {
-  const CommandLine line = parse_command_line(args({"--spare", "x", "--nada"}));
-  EXPECT_EQ(line.error, QStringLiteral("«x» no vale para --spare N"));
+  const CommandLine line = parse_command_line(args({"--max-per-address", "x", "--nada"}));
+  EXPECT_EQ(line.error, QStringLiteral("«x» no vale para --max-per-address N"));
 }
 
 TEST(WebOptions, HelpIsSpanishAndShowsEveryOption) {
