@@ -105,10 +105,10 @@ got=$(complete_words "$completions/ejercicios" _ejercicios "$root/bin/ejercicios
 got=$(complete_words "$completions/ejercicios" _ejercicios "$root/bin/ejercicios" "c")
 [ "$got" = "$(printf '%s\n' "$@" | grep '^c')" ] || { echo "FAIL: ejercicios c completes to: $got"; status=1; }
 if [ -f "$completions/ejercicios-web" ]; then
-  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --sp)
-  [ "$got" = --spare ] || { echo "FAIL: ejercicios-web --sp completes to: $got"; status=1; }
-  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --spare "")
-  [ -z "$got" ] || { echo "FAIL: ejercicios-web --spare offers: $got"; status=1; }
+  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --si)
+  [ "$got" = --site ] || { echo "FAIL: ejercicios-web --si completes to: $got"; status=1; }
+  got=$(complete_words "$completions/ejercicios-web" _ejercicios_web ejercicios-web --max-per-address "")
+  [ -z "$got" ] || { echo "FAIL: ejercicios-web --max-per-address offers: $got"; status=1; }
 fi
 
 # The unit, written for the prefix installed into, runs the installed server and points at its
