@@ -1,8 +1,10 @@
 // The oracle itself: a two-timer window and its model agree, and a model that differs from the
-// window in one timer only is caught there.
+// window in one timer only is caught there; what an undo must give is checked on any window.
 #include <gtest/gtest.h>
 
 #include <forms/model/form.hpp>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "driver.hpp"
@@ -93,6 +95,48 @@ TEST(Oracle, CatchesAModelThatDiffersInTheSecondTimerOnly) {
       script(), open, [] { return std::make_unique<RelojesModel>(250, 2); }, tally);
   EXPECT_NE(d.find("lblLento shows \"4\" (1 units), expected \"8\""), std::string::npos) << d;
   EXPECT_EQ(d.find("lblRapido"), std::string::npos) << d;
+}
+
+// Each case: what the user does, reported to the watch as the action it names. An action that
+// did not do what an undo or a redo must is named.
+TEST(Oracle, NamesAnUndoThatGivesBackWhatNoHistoryCould) {
+  using Kind = Action::Kind;
+  FormTable t{.width = 3000, .height = 1000};
+  t.rows = {text_box("txtUno", "Form1", u"", {0, 0, 2000, 300})};
+  const struct {
+    const char* name;
+    Kind reported;
+    std::function<void(HeadlessHost&)> does;
+    const char* named;  // "" where the watch must find nothing
+  } cases[] = {
+      {"an undo after it", Kind::Undo, [](HeadlessHost& s) { s.undo(); }, ""},
+      {"a redo after it", Kind::Redo, [](HeadlessHost& s) { s.redo(); }, ""},
+      {"a paste told as an undo", Kind::Undo, [](HeadlessHost& s) { s.paste(u"z"); },
+       "an undo in txtUno brought a text it never held"},
+      {"a redo that gives back another text", Kind::Redo, [](HeadlessHost& s) { s.clear(); },
+       "a redo in txtUno right after the other did not give back its text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessHost s(t, [](Form&) { return std::shared_ptr<void>(); });
+    UndoWatch watch;
+    for (const Text& paste : {Text(u"x"), Text(u"y")}) {
+      watch.before(s);
+      s.paste(paste);
+      EXPECT_EQ(watch.after(s, {Kind::Paste, {}, paste, 0}, true), "");
+    }
+    watch.before(s);
+    s.undo();
+    EXPECT_EQ(watch.after(s, {Kind::Undo, {}, {}, 0}, true), "");
+    watch.before(s);
+    c.does(s);
+    const std::string d = watch.after(s, {c.reported, {}, {}, 0}, true);
+    if (*c.named == '\0') {
+      EXPECT_EQ(d, "");
+    } else {
+      EXPECT_NE(d.find(c.named), std::string::npos) << d;
+    }
+  }
 }
 
 }  // namespace
