@@ -103,7 +103,14 @@ void act(const Action& a, Page& page, std::int64_t& now, const std::function<voi
         deliver(edit(*box, page.texts[*box] + forms::to_utf8(a.text), "pasted"));
       break;
     case Kind::Clear:
-      if (const auto box = typing_box()) deliver(edit(*box, "", "typed"));
+      // Select all, which the page reports, then delete.
+      if (const auto box = typing_box()) {
+        deliver({{"type", "caret"},
+                 {"control", *box},
+                 {"from", 0},
+                 {"to", forms::from_utf8(page.texts[*box]).size()}});
+        deliver(edit(*box, "", "typed"));
+      }
       break;
     case Kind::Press:
       deliver({{"type", "press"}, {"control", a.target}});
