@@ -12,8 +12,6 @@ FORMS_PACKAGES+=(libxcb1-dev)
 FORMS_PACKAGES+=(fonts-liberation fonts-lato fonts-symbola)
 # Qt's Wayland platform: without it a Wayland-only desktop cannot open the windows.
 FORMS_PACKAGES+=(qt6-wayland)
-# The web server's test clients speak WebSocket through Qt's own client.
-FORMS_PACKAGES+=(qt6-websockets-dev)
 # The page's WebAssembly modules (cmake/wasm.cmake): Debian's emscripten, the node modules its
 # tools run with, and the JSON library of the web host, which builds on both sides.
 FORMS_PACKAGES+=(emscripten node-acorn nlohmann-json3-dev)
@@ -51,8 +49,8 @@ FORMS_TEST_PACKAGES+=(python3)
 # forms_web_test_setup). A node of another origin (with its own npm) is kept.
 FORMS_TEST_PACKAGES+=(chromium)
 command -v npm >/dev/null 2>&1 || FORMS_TEST_PACKAGES+=(nodejs npm)
-# Two web servers behind a proxy, run from a directory of the test's own (never the system's
-# service): Debian's nginx.
+# The school's nginx site serving the site folder, and the bench against it, run from a
+# directory of their own (never the system's service): Debian's nginx.
 FORMS_TEST_PACKAGES+=(nginx)
 
 forms_setup() {
