@@ -93,6 +93,10 @@ try {
       await page.click('a[data-program="dos"]');
       await page.waitForSelector('#window[data-ready]', { timeout: 10000 });
       assert.match(await page.title(), /2 · dos/);
+      // A program's address typed without its slash.
+      await page.goto(server.url + 'seis');
+      await page.waitForSelector('#window[data-ready]', { timeout: 10000 });
+      assert.match(await page.title(), /6 · seis/);
       await page.goto(server.url + 'ocho/index.html');
       await useOcho(page);
     } finally {
