@@ -429,7 +429,8 @@ class ServerTest : public QObject {
       // More than the kernel's buffers take: its answer stays in flight, its file open.
       held.back()->write(kFontRequest.repeated(10));
       held.back()->flush();
-      if (held.back()->waitForReadyRead(500)) answers += held.back()->read(40).split('\r').front() + '\n';
+      if (held.back()->waitForReadyRead(500))
+        answers += held.back()->read(40).split('\r').front() + '\n';
     }
     QVERIFY2(answers.contains(full), answers.constData());
     QVERIFY2(!answers.contains("HTTP/1.1 404"), answers.constData());
