@@ -3,7 +3,7 @@
 # outside a chroot with DPKG_ROOT set, as Debian's helpers expect; the root's package database
 # is a copy of this system's, so Depends are checked against what is installed here). Then:
 # the installed ejercicios lists the programs, ejercicios-web gives its version, the unit's
-# ExecStart line serves `/`, the administrator's `systemctl enable` is made, both are
+# ExecStart line serves the installed site, the administrator's `systemctl enable` is made, both are
 # installed again as an upgrade, and both are purged: nothing may be left in the root.
 # Usage: root_test.sh DEBS_DIR PROGRAM...
 set -uo pipefail
@@ -80,7 +80,11 @@ if [ -z "$address" ]; then
 else
   page=$(python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())' "$address")
   for name in "$@"; do
-    grep -q "href=\"/$name\"" <<<"$page" || fail "/ from the installed server does not link /$name"
+    # The installed site: the launcher links each program's page, which the server serves.
+    grep -q "href=\"$name/index.html\"" <<<"$page" ||
+      fail "/ from the installed server does not link $name/index.html"
+    python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10)' \
+      "$address$name/" 2>/dev/null || fail "the installed server does not serve /$name/"
   done
 fi
 kill "$server" 2>/dev/null
