@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -229,6 +231,27 @@ bool replay(const Script& script, std::ostream& transcript) {
     report();
   }
   return true;
+}
+
+int replay_each(int argc, char** argv, const char* name,
+                const std::function<void(const Script&, const std::string& out)>& replay) {
+  if (argc < 3) {
+    std::cerr << "usage: " << name << " SUFFIX SCRIPT...\n";
+    return 2;
+  }
+  const std::string suffix = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string path = argv[i];
+    try {
+      std::ifstream in(path);
+      if (!in) throw std::runtime_error("cannot read " + path);
+      replay(read_script(in), path + suffix);
+    } catch (const std::exception& e) {
+      std::cerr << path << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace reliability

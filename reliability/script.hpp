@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <string>
@@ -30,5 +31,11 @@ Script read_script(std::istream& in);
 // property of every control that changed, the focus, the clock and each new message box.
 // Returns false when the program is not in the registry.
 bool replay(const Script& script, std::ostream& transcript);
+
+// The main of a replayer, `NAME SUFFIX SCRIPT...`: reads each script and hands it to replay
+// with where its transcript goes (SCRIPT + SUFFIX). Returns 2 on a wrong call, 1 at the first
+// script that cannot be read or that replay throws on (said on stderr), else 0.
+int replay_each(int argc, char** argv, const char* name,
+                const std::function<void(const Script&, const std::string& out)>& replay);
 
 }  // namespace reliability

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <programs/programs.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -203,27 +203,14 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: web_answers_replay SUFFIX SCRIPT...\n";
-    return 2;
-  }
-  const std::string suffix = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    const std::string path = argv[i];
-    try {
-      std::ifstream in(path);
-      if (!in) throw std::runtime_error("cannot read " + path);
-      const reliability::Script script = reliability::read_script(in);
-      std::ofstream out(path + suffix);
-      std::ofstream inputs(path + suffix + ".inputs");
-      replay_on_web_host(script, out, inputs);
-      out.close();
-      inputs.close();
-      if (!out || !inputs) throw std::runtime_error("cannot write " + path + suffix);
-    } catch (const std::exception& e) {
-      std::cerr << path << ": " << e.what() << "\n";
-      return 1;
-    }
-  }
-  return 0;
+  return reliability::replay_each(argc, argv, "web_answers_replay",
+                                  [](const reliability::Script& script, const std::string& path) {
+                                    std::ofstream out(path);
+                                    std::ofstream inputs(path + ".inputs");
+                                    replay_on_web_host(script, out, inputs);
+                                    out.close();
+                                    inputs.close();
+                                    if (!out || !inputs)
+                                      throw std::runtime_error("cannot write " + path);
+                                  });
 }
