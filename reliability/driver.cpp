@@ -71,8 +71,33 @@ Text random_text(Chooser& c) {
   return c.percent(65) ? c.pick(ordinary_texts()) : c.pick(typed_hostile_texts());
 }
 
-Action next_action(Chooser& c, const HeadlessHost& s, const std::vector<std::string>& text_boxes,
-                   const std::vector<std::string>& buttons, const Mix& mix) {
+// What a random user's clicks and presses aim at: the form's text boxes and buttons.
+struct Targets {
+  std::vector<std::string> text_boxes;
+  std::vector<std::string> buttons;
+};
+
+Targets targets_of(HeadlessHost& s) {
+  Targets targets;
+  for (const auto& control : s.form().controls()) {
+    if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
+      targets.text_boxes.push_back(control->full_name());
+    if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
+      targets.buttons.push_back(control->full_name());
+  }
+  return targets;
+}
+
+// How long the clock runs under the k-th message box of a seed's run, 0 for not at all: the
+// same for the run and for its recording.
+std::int64_t ms_under_message_box(std::uint64_t seed, std::size_t k, const Mix& mix) {
+  Chooser c(seed * 1000003U + k);
+  return c.percent(mix.under_message_box_percent) ? 1 + c.below(5000) : 0;
+}
+
+Action next_action(Chooser& c, const HeadlessHost& s, const Targets& targets, const Mix& mix) {
+  const std::vector<std::string>& text_boxes = targets.text_boxes;
+  const std::vector<std::string>& buttons = targets.buttons;
   using Kind = Action::Kind;
   const int weights[] = {mix.type,  mix.paste,   mix.clear, mix.press, mix.tab,
                          mix.click, mix.advance, mix.undo,  mix.redo};
@@ -203,9 +228,8 @@ std::string Tally::summary() const {
 std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps,
                      const HostFactory& open_host, const ModelFactory& make_model, const Mix& mix,
                      Tally& tally) {
-  const auto under_message_box = [seed, &mix](std::size_t k) -> std::int64_t {
-    Chooser c(seed * 1000003U + k);
-    return c.percent(mix.under_message_box_percent) ? 1 + c.below(5000) : 0;
+  const auto under_message_box = [seed, &mix](std::size_t k) {
+    return ms_under_message_box(seed, k, mix);
   };
   std::unique_ptr<HeadlessHost> s = open_host();
   std::unique_ptr<Model> model = make_model ? make_model() : nullptr;
@@ -223,15 +247,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
     return "at start:\n" + d + replay(test_name, seed, steps, history);
   }
 
-  std::vector<std::string> text_boxes;
-  std::vector<std::string> buttons;
-  for (const auto& control : s->form().controls()) {
-    if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
-      text_boxes.push_back(control->full_name());
-    if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
-      buttons.push_back(control->full_name());
-  }
-
+  const Targets targets = targets_of(*s);
   Chooser chooser(seed);
   std::vector<Action> prelude;
   if (!mix.preludes.empty()) {
@@ -241,7 +257,7 @@ std::string run_seed(const std::string& test_name, std::uint64_t seed, int steps
   for (int step = 0; step < steps; ++step) {
     const Action action = static_cast<std::size_t>(step) < prelude.size()
                               ? prelude[static_cast<std::size_t>(step)]
-                              : next_action(chooser, *s, text_boxes, buttons, mix);
+                              : next_action(chooser, *s, targets, mix);
     history.push_back(action);
     const std::string d = take_step(*s, model.get(), action, tally, undos);
     if (!d.empty()) return d + replay(test_name, seed, steps, history);
@@ -255,24 +271,15 @@ Recording record_seed(std::uint64_t seed, int steps, const HostFactory& open_hos
   s->on_message_box([seed, &mix, &recording](HeadlessHost& host, const MessageBox& box) {
     if (box.error != 0) return;
     const std::size_t k = host.message_boxes().size() - 1;
-    Chooser c(seed * 1000003U + k);
-    if (c.percent(mix.under_message_box_percent)) {
-      const std::int64_t ms = 1 + c.below(5000);
+    if (const std::int64_t ms = ms_under_message_box(seed, k, mix); ms > 0) {
       recording.under_message_box[k] = ms;
       host.advance(ms);
     }
   });
-  std::vector<std::string> text_boxes;
-  std::vector<std::string> buttons;
-  for (const auto& control : s->form().controls()) {
-    if (dynamic_cast<const forms::TextBox*>(control) != nullptr)
-      text_boxes.push_back(control->full_name());
-    if (dynamic_cast<const forms::CommandButton*>(control) != nullptr)
-      buttons.push_back(control->full_name());
-  }
+  const Targets targets = targets_of(*s);
   Chooser chooser(seed);
   for (int step = 0; step < steps; ++step) {
-    recording.actions.push_back(next_action(chooser, *s, text_boxes, buttons, mix));
+    recording.actions.push_back(next_action(chooser, *s, targets, mix));
     perform(*s, recording.actions.back());
   }
   return recording;
