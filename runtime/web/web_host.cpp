@@ -405,6 +405,15 @@ void WebHost::take(const Json& message) {
 
 EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown) {
   if (shown) shown_[{text_box.full_name(), "text"}] = text_json(proposal.text);
+  return in_box(text_box, [&] { return form_->user_edit(text_box, proposal); });
+}
+
+void WebHost::undo(TextBox& text_box, bool redo) {
+  // Refused whole where it no longer fits; the step stays, to try again once it does.
+  in_box(text_box, [&] { return form_->user_undo(text_box, redo); });
+}
+
+EditResult WebHost::in_box(TextBox& text_box, const std::function<EditResult()>& action) {
   const Text& stands = text_box.text();
   EditResult result{.text = stands, .caret = stands.size()};
   // The page edits the text box it shows focused; the model may not have it there yet.
@@ -414,25 +423,10 @@ EditResult WebHost::edit(TextBox& text_box, const Proposal& proposal, bool shown
       const TextBox*& editing;
       ~Leave() { editing = nullptr; }
     } leave{editing_};
-    result = form_->user_edit(text_box, proposal);
+    result = action();
   }
   answer(text_box, result);
   return result;
-}
-
-void WebHost::undo(TextBox& text_box, bool redo) {
-  const Text& stands = text_box.text();
-  EditResult result{.text = stands, .caret = stands.size()};
-  if (form_->focus() == &text_box || form_->user_focus(text_box)) {
-    editing_ = &text_box;
-    struct Leave {
-      const TextBox*& editing;
-      ~Leave() { editing = nullptr; }
-    } leave{editing_};
-    // Refused whole where it no longer fits; the step stays, to try again once it does.
-    result = form_->user_undo(text_box, redo);
-  }
-  answer(text_box, result);
 }
 
 void WebHost::answer(const TextBox& text_box, const EditResult& result) {

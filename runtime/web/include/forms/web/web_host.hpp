@@ -110,6 +110,8 @@ class WebHost final : public Host {
   EditResult edit(TextBox& text_box, const Proposal& proposal, bool shown);
   // Undo or redo from the model's history of the text box.
   void undo(TextBox& text_box, bool redo);
+  // An edit or an undo of the text box (action), once the model has it focused, answered.
+  EditResult in_box(TextBox& text_box, const std::function<EditResult()>& action);
   // What the page must show of the text box after the model's answer.
   void answer(const TextBox& text_box, const EditResult& result);
   void drop(const Json& message);
