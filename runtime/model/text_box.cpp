@@ -34,13 +34,6 @@ void TextBox::set_max_length(std::int32_t max_length) {
   form().host().changed(*this, Property::MaxLength);
 }
 
-std::optional<std::size_t> TextBox::sure_insert() const {
-  if (handles_change()) return 0;
-  if (max_length_ <= 0) return std::nullopt;
-  const auto limit = static_cast<std::size_t>(max_length_);
-  return limit > text_.size() ? limit - text_.size() : 0;
-}
-
 namespace {
 
 // Whether a control other than a label stands on the box's line between the two labels.

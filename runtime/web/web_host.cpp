@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kDefaultPoints = 7.5;  // the run time's default face, 10 px
-// Exactly representable in a JSON number.
-constexpr double kMaxSeq = 9007199254740991.0;
+// The largest whole number a JSON number holds exactly.
+constexpr double kMaxWhole = 9007199254740991.0;
 
 Json font_of(const Font& font) {
   // The faces the desktop draws with: the default is a narrow face, "Sans Serif" a grotesque
@@ -78,7 +78,7 @@ std::optional<std::size_t> caret_field(const Json& message, const Text& text) {
 
 // A place in the text the page shows, in UTF-16 units, as far as it goes.
 std::size_t position_field(const Json& message, const char* field) {
-  const std::optional<double> at = whole_number(field_of(message, field), kMaxSeq);
+  const std::optional<double> at = whole_number(field_of(message, field), kMaxWhole);
   if (!at) throw ProtocolError("falta dónde está el cursor");
   return static_cast<std::size_t>(*at);
 }
@@ -104,7 +104,7 @@ void WebHost::build(Form& form, const std::string& program, std::int64_t now) {
 
 Json WebHost::form_message() {
   // In tab order, which is the table's: a frame comes before what it holds. Every property as it
-  // stands now, so that the same message serves the opening and a resume.
+  // stands now, so that the same message serves the opening and a reload.
   Json controls = Json::array();
   shown_.clear();
   for (const Control* control : form_->controls()) {
@@ -124,8 +124,7 @@ Json WebHost::form_message() {
            {"presses", control->takes_press()}};
     kind.describe(*control, c);
     // The page shows all of it now.
-    for (const char* field :
-         {"text", "ahead", "maxlength", "named", "focusable", "visible", "enabled"}) {
+    for (const char* field : {"text", "maxlength", "named", "focusable", "visible", "enabled"}) {
       if (c.contains(field)) shown_[{control->full_name(), field}] = c[field];
     }
     controls.push_back(std::move(c));
@@ -139,12 +138,6 @@ Json WebHost::form_message() {
           {"height", pixels(form_->table().height)},
           {"controls", std::move(controls)},
           {"focus", name_or_null(form_->focus())}};
-}
-
-void WebHost::resume() {
-  if (form_ == nullptr) throw ProtocolError("no hay sesión que retomar");
-  owner_.send({{"type", "resumed"}, {"ack", ack_}});
-  show_all();
 }
 
 void WebHost::show_all() {
@@ -203,7 +196,6 @@ void WebHost::flush(bool answer) {
   const std::vector<Text> lines = heard_.take();
   if (pending_.empty() && !answer && modal == modal_sent_ && lines.empty()) return;
   Json update{{"type", "update"}, {"changes", std::move(pending_)}, {"modal", modal}};
-  if (owner_.numbering == Numbering::Numbered) update["ack"] = ack_;
   if (!lines.empty()) {
     Json& say = update["say"] = Json::array();
     for (const Text& line : lines)
@@ -345,15 +337,6 @@ void WebHost::receive(const Json& message, std::int64_t now) {
     advance(now);
     return;
   }
-  if (owner_.numbering == Numbering::Numbered) {
-    // Every action is numbered; each update says the last one taken, so the page can tell an
-    // answer it has already moved past.
-    const std::optional<double> seq = whole_number(field_of(message, "seq"), kMaxSeq);
-    if (!seq) throw ProtocolError("falta el número de orden del mensaje");
-    // An action resent after a resume that the session had already taken is taken once.
-    if (static_cast<std::int64_t>(*seq) <= ack_ && ack_ > 0) return;
-    ack_ = static_cast<std::int64_t>(*seq);
-  }
   now_ = std::max(now_, clock_);
   attended();
   take(message);
@@ -439,7 +422,6 @@ void WebHost::answer(const TextBox& text_box, const EditResult& result) {
     queue(std::move(op));
   }
   if (result.beep) queue({{"op", "refused"}, {"control", name}});
-  queue(ahead_op(text_box));
 }
 
 void WebHost::drop(const Json& message) {

@@ -1,7 +1,5 @@
 #include "forms/web/web_kinds.hpp"
 
-#include <cstdint>
-#include <optional>
 #include <stdexcept>
 
 #include "forms/lines/lines.hpp"
@@ -53,8 +51,6 @@ void describe_text_box(const TextBox& text_box, Json& out) {
   out["text"] = text_json(lines::to_lf_text(text_box.text()));
   out["multiline"] = text_box.multi_line();
   out["maxlength"] = static_cast<int>(text_box.max_length());
-  out["ahead"] = ahead_op(text_box)["value"];
-  out["reacts"] = text_box.handles_change();
   // Named for a screen reader by the sentence its row reads, as on the desktop.
   out["named"] = text_json(text_box.accessible_name());
 }
@@ -64,10 +60,7 @@ void text_box_changed(const TextBox& text_box, Property property, Json& ops) {
     ops.push_back(text_op(text_box));
   } else if (property == Property::MaxLength) {
     ops.push_back(op("maxlength", text_box, static_cast<int>(text_box.max_length())));
-  } else {
-    return;
   }
-  ops.push_back(ahead_op(text_box));
 }
 
 void describe_button(const CommandButton& button, Json& out) {
@@ -83,12 +76,6 @@ void button_changed(const CommandButton& button, Property property, Json& ops) {
 
 Json text_op(const TextBox& text_box) {
   return op("text", text_box, text_json(lines::to_lf_text(text_box.text())));
-}
-
-Json ahead_op(const TextBox& text_box) {
-  // -1: as much as the user types.
-  const std::optional<std::size_t> room = text_box.sure_insert();
-  return op("ahead", text_box, room ? static_cast<std::int64_t>(*room) : std::int64_t{-1});
 }
 
 const WebKind& WebKinds::of(const Control& control) const {

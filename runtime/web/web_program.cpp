@@ -98,8 +98,7 @@ void WebProgram::open(const ProgramEntry& entry, std::int64_t now) {
                      .wake =
                          [this](std::optional<std::int64_t> at) {
                            send({{"type", "wake"}, {"at", at ? Json(*at) : Json(nullptr)}});
-                         },
-                     .numbering = WebHost::Numbering::Unnumbered});
+                         }});
   form_ = std::make_unique<Form>(entry.table(), *host_);
   program_ = entry.bind(*form_);
   form_->start();

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +36,6 @@ class TextBox final : public Control {
   void on_change(Handler handler) { on_change_ = std::move(handler); }
   // Whether an edit runs the program: Change has a handler.
   bool handles_change() const { return static_cast<bool>(on_change_); }
-  // How many characters an insert of no line break can still bring, all of them standing as
-  // they came and nothing else happening: 0 where Change has a handler or MaxLength leaves no
-  // room; nullopt where neither limits it.
-  std::optional<std::size_t> sure_insert() const;
 
   // The labels that name it to a screen reader, as the row reads: those shown that say
   // something on its own line before it; where none does, the nearest line above with one, so

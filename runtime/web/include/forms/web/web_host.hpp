@@ -43,15 +43,10 @@ class WebHost final : public Host {
   // The clock time at which the next tick is due, or nullopt with no timer running; told each
   // time it changes.
   using Wake = std::function<void(std::optional<std::int64_t> at)>;
-  // Whether the page numbers its actions (`seq`) and each update says the last one taken
-  // (`ack`): the session's page does, over a network; a page that runs the host itself does not.
-  enum class Numbering { Numbered, Unnumbered };
-
   struct Owner {
     Send send;
     Wait wait;
     Wake wake;
-    Numbering numbering = Numbering::Numbered;
   };
 
   // At most this many ticks of one timer between two of the user's actions: more than any
@@ -65,9 +60,6 @@ class WebHost final : public Host {
   // Sends the whole window to the page and starts the timers the form runs, on the grid of now;
   // call once, after the program is bound and started.
   void build(Form& form, const std::string& program, std::int64_t now);
-  // The page came back after a dropped connection or a reload: sends the last action taken, the
-  // whole window as it stands and its open message boxes.
-  void resume();
   // The whole window as it stands and its open message boxes, innermost last.
   void show_all();
   // One action from the page at the clock's now. Throws ProtocolError for what no page of ours
@@ -148,7 +140,6 @@ class WebHost final : public Host {
   bool wake_ever_told_ = false;
   std::vector<OpenMessageBox> message_boxes_;  // innermost last
   std::string program_;
-  std::int64_t ack_ = 0;  // the last action taken
   int next_message_box_ = 1;
   int closed_message_box_ = 0;
 };

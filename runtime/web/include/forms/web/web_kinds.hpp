@@ -60,9 +60,8 @@ class WebKinds {
 
 WebKinds standard_web_kinds();
 
-// A text box's page op for its text, and for how much the page may type into it before the
-// model answers. Shared by the kind and the host, which answers the page's edits.
+// A text box's page op for its text. Shared by the kind and the host, which answers the page's
+// edits.
 Json text_op(const TextBox& text_box);
-Json ahead_op(const TextBox& text_box);
 
 }  // namespace forms::web
