@@ -195,7 +195,7 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   under_box.clear();
   page = Page();
   forms::web::WebProgram reloaded(programs::all(), {.send = send, .next = next});
-  // A journal this build wrote always replays; one set aside would be a lost session.
+  // A journal this build wrote always replays; one set aside would be a pupil's work lost.
   if (!reloaded.start(script.program, journal, now))
     throw std::runtime_error("the journal did not replay");
 }

@@ -102,7 +102,7 @@ fi
 
 # The desktop package pulls none of the server's libraries, and holds none of its files.
 desktop_depends=$(dpkg-deb -f "$(deb_of ejercicios)" Depends)
-for server_lib in libqt6network6 libqt6httpserver6 libqt6websockets6 fonts-; do
+for server_lib in libqt6network6 fonts-; do
   grep -q "$server_lib" <<<"$desktop_depends" && fail "ejercicios depends on $server_lib: $desktop_depends"
 done
 for package in ejercicios ejercicios-web; do

@@ -75,7 +75,6 @@ void check_request(const Request& request) {
   // What the door and the routes ask of a request, on whatever it holds.
   [[maybe_unused]] const bool body = request.has_body();
   [[maybe_unused]] const bool keep = request.keep_alive();
-  [[maybe_unused]] const bool upgrade = request.has_token("upgrade", "websocket");
 
   // Written out plainly, it reads back as the same request.
   QByteArray again = request.method + ' ' + request.path;
