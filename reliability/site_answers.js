@@ -56,8 +56,9 @@ async function run(file) {
   let journal = '';
   const send = (message) => {
     if (message.type === 'journal') {
-      journal = message.data;
-      out.push(`journal ${Buffer.byteLength(message.data, 'utf8')}`);
+      // Read at once each time it is told to have changed, as web_answers_replay does.
+      journal = forms.journal();
+      out.push(`journal ${Buffer.byteLength(journal, 'utf8')}`);
     } else {
       out.push(dump(message));
     }
@@ -75,8 +76,8 @@ async function run(file) {
       out.push(line);
     } else if (line.startsWith('reload ')) {
       out.push(`reload ${Buffer.byteLength(journal, 'utf8')} ${fnv(journal)}`);
-      const reloaded = await createForms();
-      reloaded.start({ program, journal: JSON.parse(line.slice('reload '.length)), send });
+      forms = await createForms();
+      forms.start({ program, journal: JSON.parse(line.slice('reload '.length)), send });
     } else {
       const [now, message] = JSON.parse(line);
       clock = now;

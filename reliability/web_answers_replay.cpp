@@ -148,11 +148,12 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   // What the page does while a box is open: the clock the script runs under it, then Aceptar.
   std::deque<Incoming> under_box;
   std::string journal;
+  forms::web::WebProgram* running = nullptr;
   const auto send = [&](const Json& message) {
     if (message.value("type", "") == "journal") {
-      // The whole journal comes after every action: its length says it, and the last one is
-      // hashed whole at the reload.
-      journal = message.value("data", "");
+      // Read each time it is told to have changed, which is after every action: its length says
+      // it, and the last one is hashed whole at the reload.
+      journal = running->journal();
       transcript << "journal " << journal.size() << "\n";
       return;
     }
@@ -176,6 +177,7 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   };
   {
     forms::web::WebProgram program(programs::all(), {.send = send, .next = next});
+    running = &program;
     program.start(script.program, "", now);
     for (std::size_t i = 0; i < script.actions.size(); ++i) {
       transcript << "step " << i + 1 << "\n";
@@ -195,6 +197,7 @@ void replay_on_web_host(const reliability::Script& script, std::ostream& transcr
   under_box.clear();
   page = Page();
   forms::web::WebProgram reloaded(programs::all(), {.send = send, .next = next});
+  running = &reloaded;
   // A journal this build wrote always replays; one set aside would be a pupil's work lost.
   if (!reloaded.start(script.program, journal, now))
     throw std::runtime_error("the journal did not replay");

@@ -19,7 +19,7 @@ class Page {
     this.form = null;
     this.boxes = [];
     this.wake = undefined;
-    this.journal = null;
+    this.journalTold = 0;
   }
   take(m) {
     this.sent.push(m);
@@ -28,7 +28,7 @@ class Page {
       this.boxes = [];
     } else if (m.type === 'box') this.boxes.push(m);
     else if (m.type === 'wake') this.wake = m.at;
-    else if (m.type === 'journal') this.journal = m.data;
+    else if (m.type === 'journal') this.journalTold++;
     else if (m.type === 'update') {
       for (const op of m.changes) {
         if (op.op === 'focus') this.form.focus = op.control;
@@ -62,7 +62,8 @@ async function open(program, journal = null) {
     page.boxes = page.boxes.filter((b) => b.box !== box);
     forms.deliver({ type: 'close', box });
   };
-  return { forms, page, type, press, time, close };
+  // What the page stores: the journal as it stands when it asks.
+  return { forms, page, type, press, time, close, journal: () => forms.journal() };
 }
 
 const tests = {
@@ -177,7 +178,7 @@ const tests = {
     }
     clock += 200;
     live.type('txtNumero', '9');
-    const reloaded = await open('uno', live.page.journal);
+    const reloaded = await open('uno', live.journal());
     assert.deepEqual(reloaded.page.form, live.page.form);
     assert.equal(reloaded.page.control('txtNumero').text, '9');
     assert.deepEqual(reloaded.page.sent.map((m) => m.type), ['form', 'wake', 'journal']);
@@ -193,9 +194,35 @@ const tests = {
     assert.equal(live.page.control('lblEntero').caption, '15');
   },
 
+  // Told once that the journal changed until the page reads it; read while a handler waits in its
+  // box (the module asleep) it holds the press that opened it, and the handler goes on unharmed.
+  async aJournalReadInsideABox() {
+    const live = await open('ocho');
+    live.type('txtNumero', '1');
+    live.type('txtNumero', '');
+    live.type('txtNumero', '7');
+    assert.equal(live.page.journalTold, 1);
+    live.press('Command1');
+    assert.equal(live.page.boxes.length, 1);
+    const journal = live.journal();
+    assert.equal(live.journal(), journal);
+    const reloaded = await open('ocho', journal);
+    assert.deepEqual(reloaded.page.sent.map((m) => m.type), ['form', 'box', 'wake', 'journal']);
+    assert.equal(reloaded.page.boxes[0].message, 'si es primo');
+    for (const run of [live, reloaded]) {
+      run.close(run.page.boxes[0].box);
+      assert.equal(run.page.boxes.length, 0);
+      run.type('txtNumero', '4');
+      run.press('Command1');
+    }
+    assert.deepEqual(reloaded.page.form, live.page.form);
+    assert.deepEqual(reloaded.page.boxes, live.page.boxes);
+    assert.equal(live.page.journalTold, 2);
+  },
+
   async aJournalThatDoesNotReplayStartsAfresh() {
     const fresh = await open('uno');
-    for (const journal of ['no es json', '{"v":1}', fresh.page.journal.replace('uno', 'dos')]) {
+    for (const journal of ['no es json', '{"v":1}', fresh.journal().replace('uno', 'dos')]) {
       const run = await open('uno', journal);
       assert.deepEqual(run.page.sent[0], fresh.page.sent[0]);
     }

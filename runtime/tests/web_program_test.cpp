@@ -2,6 +2,7 @@
 // boxes waiting for the page's next messages, and the journal a reload replays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,7 +50,7 @@ struct Page {
     } else if (type == "wake") {
       wake = message["at"];
     } else if (type == "journal") {
-      journal = message["data"];
+      if (message.contains("data")) journal = message["data"];
     } else if (type == "update") {
       for (const Json& op : message["changes"])
         apply(op);
@@ -84,8 +85,8 @@ struct Page {
 class InPage {
  public:
   explicit InPage(std::span<const forms::ProgramEntry> programs = programs::all())
-      : program_(programs, {.send = [this](const Json& m) { page.take(m); },
-                            .next = [this] { return next(); }}) {}
+      : program_(programs,
+                 {.send = [this](const Json& m) { told(m); }, .next = [this] { return next(); }}) {}
 
   bool start(const std::string& name, const std::string& journal = "", std::int64_t ms = 0) {
     return program_.start(name, journal, kStart + ms);
@@ -107,8 +108,23 @@ class InPage {
   bool script_done() const { return script_.empty(); }
 
   Page page;
+  // Reads the journal each time it is told that it changed, as a page that stores it at once
+  // would. Otherwise it reads it only when a message box opens, into at_box.
+  bool reads = true;
+  std::vector<std::string> at_box;
 
  private:
+  void told(const Json& message) {
+    if (reads && message["type"] == "journal") {
+      Json read = message;
+      read["data"] = program_.journal();
+      page.take(read);
+      return;
+    }
+    if (!reads && message["type"] == "box") at_box.push_back(program_.journal());
+    page.take(message);
+  }
+
   Incoming next() {
     if (script_.empty()) throw std::logic_error("a box waits for a message the test never sends");
     Incoming in = std::move(script_.front());
@@ -312,6 +328,36 @@ TEST(WebProgram, AJournalReplaysTheWindow) {
   }
   EXPECT_EQ(reloaded.page.form, live.page.form);
   EXPECT_EQ(live.page.caption("lblEntero"), "15");
+}
+
+// The page is told once that the journal changed and reads it when it stores it, so a key costs
+// no journal of the whole session; what it reads holds every action since, while a handler waits
+// in a message box the action that opened it too.
+TEST(WebProgram, TheJournalIsToldOnceUntilRead) {
+  NEEDS("ocho");
+  InPage live;
+  live.reads = false;
+  live.start("ocho");
+  live.type(100, "txtNumero", "1");
+  live.type(110, "txtNumero", "");
+  live.type(120, "txtNumero", "7");
+  const auto told = [&] {
+    return std::count_if(live.page.sent.begin(), live.page.sent.end(),
+                         [](const Json& m) { return m["type"] == "journal"; });
+  };
+  EXPECT_EQ(told(), 1);
+  live.then_close(5000, 1);
+  live.press(200, "Command1");
+  ASSERT_EQ(live.at_box.size(), 1u);
+  // Read inside the box: the close after it is news again.
+  EXPECT_EQ(told(), 2);
+  InPage reloaded;
+  reloaded.then_close(300, 1);
+  EXPECT_TRUE(reloaded.start("ocho", live.at_box[0]));
+  ASSERT_GE(reloaded.page.sent.size(), 2u);
+  EXPECT_EQ(reloaded.page.sent[1]["message"], "si es primo");
+  EXPECT_TRUE(reloaded.script_done());
+  EXPECT_EQ(reloaded.page.form, live.page.form);
 }
 
 // A reload while a box is open shows the box again; closing it lets its handler go on.

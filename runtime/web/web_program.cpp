@@ -42,9 +42,9 @@ std::string fingerprint(const Json& form) {
 }  // namespace
 
 // The user's actions in order, each with the ms since the one before (the first: since the
-// start), kept as the text handed to the page so that each action adds only its own entry. An
-// action the same as the one before (the page tells the caret's place at each selection change
-// and key release) is [ms] alone.
+// start), kept as text so that each action adds only its own entry. An action the same as the
+// one before (the page tells the caret's place at each selection change and key release) is
+// [ms] alone.
 struct WebProgram::Journal {
   std::string program;
   std::string form;
@@ -55,12 +55,15 @@ struct WebProgram::Journal {
 
   void record(const Incoming& in) {
     if (!entries.empty()) entries += ',';
-    const bool again = in.message == previous;
-    const Json entry =
-        again ? Json::array({in.now - last}) : Json::array({in.now - last, in.message});
-    entries += entry.dump(-1, ' ', false, Json::error_handler_t::replace);
+    entries += '[';
+    entries += std::to_string(in.now - last);
+    if (in.message != previous) {
+      entries += ',';
+      entries += in.message.dump(-1, ' ', false, Json::error_handler_t::replace);
+      previous = in.message;
+    }
+    entries += ']';
     last = in.now;
-    if (!again) previous = in.message;
   }
 
   std::string data() const {
@@ -106,6 +109,7 @@ void WebProgram::open(const ProgramEntry& entry, std::int64_t now) {
 }
 
 void WebProgram::close() {
+  journal_told_ = false;
   program_.reset();
   form_.reset();
   host_.reset();
@@ -129,7 +133,7 @@ bool WebProgram::start(std::string_view program, std::string_view journal, std::
     replaying_ = false;
   }
   open(*entry, now);
-  send({{"type", "journal"}, {"data", journal_->data()}});
+  journal_changed();
   return false;
 }
 
@@ -173,13 +177,25 @@ void WebProgram::replayed() {
   host_->show_all();
   const std::optional<std::int64_t> at = host_->next_tick();
   send({{"type", "wake"}, {"at", at ? Json(*at) : Json()}});
-  send({{"type", "journal"}, {"data", journal_->data()}});
+  journal_changed();
 }
 
 void WebProgram::deliver(Json message, std::int64_t now) {
   if (!host_) throw ProtocolError("no hay programa abierto");
   enqueue({std::move(message), now});
   run();
+}
+
+std::string WebProgram::journal() {
+  journal_told_ = false;
+  return journal_ ? journal_->data() : std::string();
+}
+
+void WebProgram::journal_changed() {
+  // Told once until the page reads it: a key costs no journal of the whole session.
+  if (replaying_ || journal_told_) return;
+  journal_told_ = true;
+  send({{"type", "journal"}});
 }
 
 void WebProgram::enqueue(Incoming in) {
@@ -213,7 +229,7 @@ void WebProgram::step() {
     // Before its answers: an action that opens a message box is in the journal while it is
     // open.
     journal_->record(in);
-    send({{"type", "journal"}, {"data", journal_->data()}});
+    journal_changed();
   }
   host_->receive(in.message, in.now);
 }

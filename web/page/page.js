@@ -639,20 +639,28 @@
     if (event.persisted) deliver({ type: 'time', now: Date.now() });
   });
 
-  // The journal is written when the page is idle, and at once when the tab is hidden or left:
-  // after long work the journal is large, and the key that added to it does not wait for the write.
-  let journal = null; // the last one given, not yet written
+  // The journal is read from the module and written when the page is idle, and at once when the
+  // tab is hidden or left: after long work the journal is large, and the key that added to it
+  // waits for neither. The module says when it has changed since it was last read.
+  let unwritten = false;
   const whenIdle = window.requestIdleCallback ? (run) => requestIdleCallback(run, { timeout: 250 })
     : (run) => setTimeout(run, 50);
-  function keep(data) {
-    if (journal === null) whenIdle(write);
-    journal = data;
+  function keep() {
+    if (!unwritten) whenIdle(write);
+    unwritten = true;
   }
 
   function write() {
-    if (journal === null) return;
-    const data = journal;
-    journal = null;
+    if (!unwritten || !forms) return;
+    unwritten = false;
+    let data = null;
+    try {
+      data = forms.journal();
+    } catch (error) {
+      // A module that stopped: what was written last stands.
+      console.error(error);
+    }
+    if (data === null) return;
     try {
       sessionStorage.setItem(journalKey, data);
     } catch {
@@ -666,7 +674,7 @@
   });
 
   function forget() {
-    journal = null;
+    unwritten = false;
     try {
       sessionStorage.removeItem(journalKey);
     } catch {
@@ -692,7 +700,7 @@
         wake(message.at);
         break;
       case 'journal':
-        keep(message.data);
+        keep();
         break;
     }
   }

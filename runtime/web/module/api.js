@@ -33,9 +33,13 @@
     return typeof value === 'string' && value.toWellFormed ? value.toWellFormed() : value;
   }
 
+  // The message as the module reads it, and the page's time it came at: [at, JSON text].
+  // JSON.stringify writes a lone surrogate as an escape, and the text is looked at for one rather
+  // than every string of every message.
   function entry(message) {
-    var now = Date.now();
-    return JSON.stringify([message.type === 'time' ? message.now : now, message], wellFormed);
+    var text = JSON.stringify(message);
+    if (/\\u[dD][89a-fA-F]/.test(text)) text = JSON.stringify(message, wellFormed);
+    return [message.type === 'time' ? message.now : Date.now(), text];
   }
 
   function call(fn, args) {
@@ -60,19 +64,19 @@
   // A message that came while the module was busy (a send that delivered again) waits its turn.
   function drain() {
     while (queue.length && !running && !ended) {
+      var next = queue.shift();
       if (Module.formsWaiting) {
         var wake = Module.formsWaiting;
         Module.formsWaiting = null;
         running = true;
         try {
-          wake(queue.shift());
+          wake(next);
         } finally {
           running = false;
         }
       } else {
-        var text = queue.shift();
-        var read = JSON.parse(text);
-        call(Module._forms_deliver, [program, JSON.stringify(read[1]), read[0]]);
+        // A time the page got wrong is refused from the message itself; this one only orders it.
+        call(Module._forms_deliver, [program, next[1], isFinite(next[0]) ? +next[0] : 0]);
       }
     }
   }
@@ -99,5 +103,17 @@
     if (!program || ended) return;
     queue.push(entry(message));
     drain();
+  };
+
+  // The journal as it stands, what start() takes after a reload; null before start.
+  Module.journal = function () {
+    if (!program) return null;
+    var p = Module._forms_journal(program);
+    if (!p) return null;
+    try {
+      return UTF8ToString(p);
+    } finally {
+      _free(p);
+    }
   };
 })();

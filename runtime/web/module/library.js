@@ -4,8 +4,9 @@ mergeInto(LibraryManager.library, {
   forms_next__deps: ['$Asyncify'],
   forms_next: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.formsWaiting = function (text) {
-        wakeUp(allocateUTF8(text));
+      // [at, message text] as the module reads it: one JSON text.
+      Module.formsWaiting = function (next) {
+        wakeUp(allocateUTF8('[' + JSON.stringify(next[0]) + ',' + next[1] + ']'));
       };
       Module.formsTakeQueued();
     });

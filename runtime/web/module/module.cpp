@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <programs/programs.hpp>
@@ -94,6 +95,18 @@ EMSCRIPTEN_KEEPALIVE int forms_deliver(WebProgram* program, const char* message,
   }
   return guarded([&] { program->deliver(std::move(read), static_cast<std::int64_t>(now)); }) ? 0
                                                                                              : -1;
+}
+
+// The journal as it stands, as a text the caller frees; null where it cannot be copied out.
+EMSCRIPTEN_KEEPALIVE char* forms_journal(WebProgram* program) {
+  try {
+    const std::string journal = program->journal();
+    auto* out = static_cast<char*>(std::malloc(journal.size() + 1));
+    if (out != nullptr) std::memcpy(out, journal.c_str(), journal.size() + 1);
+    return out;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // extern "C"

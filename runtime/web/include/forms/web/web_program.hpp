@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "forms/web/web_kinds.hpp"
@@ -30,7 +31,8 @@ struct Incoming {
 class WebProgram {
  public:
   struct Page {
-    // Every message for the page: the host's, {type: "wake", at} and {type: "journal", data}.
+    // Every message for the page: the host's, {type: "wake", at} and {type: "journal"}, which
+    // tells that the journal has changed since the page last read it (journal()).
     std::function<void(const Json&)> send;
     // The page's next message, waited for: asked only while a message box is open.
     std::function<Incoming()> next;
@@ -49,6 +51,10 @@ class WebProgram {
   // One message of the page: an action, or {type: "time", now}. Throws ProtocolError for what
   // no page of ours sends.
   void deliver(Json message, std::int64_t now);
+  // The journal as it stands, for start() after a reload: every action taken so far, the one a
+  // handler is still running (waiting in a message box) included. Read when the page stores it,
+  // not at every action: it grows with the session.
+  std::string journal();
 
  private:
   struct Queued {
@@ -66,6 +72,7 @@ class WebProgram {
   void step();
   void wait(const std::function<bool()>& done);
   void send(const Json& message);
+  void journal_changed();
 
   std::span<const ProgramEntry> programs_;
   Page page_;
@@ -79,6 +86,8 @@ class WebProgram {
   std::int64_t clock_ = 0;
   // Replaying a journal: nothing goes to the page until it has replayed whole.
   bool replaying_ = false;
+  // The page was told that the journal changed and has not read it since.
+  bool journal_told_ = false;
 };
 
 }  // namespace forms::web
