@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { eventually, startSite, watchModule } from './harness.mjs';
+import { changeModule, eventually, startSite, watchModule } from './harness.mjs';
 import { runRows } from './input_table.mjs';
 
 const [sitePath, programsTsv, shots, ...only] = process.argv.slice(2);
@@ -478,22 +478,12 @@ const cases = [
   ['un fallo del módulo acaba la página, y «Empezar de nuevo» la vuelve a abrir', async ({ browser, url }) => {
     const page = await browser.newPage();
     // The module fails (as a trap of its code would) on the next action after the flag.
-    await page.addInitScript(() => {
-      let factory;
-      Object.defineProperty(window, 'createForms', {
-        configurable: true,
-        get: () => factory,
-        set: (f) => {
-          factory = (...args) => f(...args).then((forms) => {
-            const deliver = forms.deliver;
-            forms.deliver = (message) => {
-              if (window.__fail) throw new WebAssembly.RuntimeError('unreachable');
-              return deliver.call(forms, message);
-            };
-            return forms;
-          });
-        },
-      });
+    await changeModule(page, (forms) => {
+      const deliver = forms.deliver;
+      forms.deliver = (message) => {
+        if (window.__fail) throw new WebAssembly.RuntimeError('unreachable');
+        return deliver.call(forms, message);
+      };
     });
     await page.goto(url + 'ocho/');
     await expectFocus(page, 'txtNumero');

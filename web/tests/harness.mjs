@@ -190,6 +190,27 @@ export function watchModule() {
   });
 }
 
+// Has each module the page makes go through `change(forms, arg)` in the page before the page
+// gets it: a test's fault or rewrite between module and page. `change` runs in the page, so it
+// uses nothing of this file; `arg` must be JSON.
+export function changeModule(page, change, arg = null) {
+  return page.addInitScript({ content: `(${interceptModule})(${change}, ${JSON.stringify(arg)});` });
+}
+
+function interceptModule(change, arg) {
+  let factory;
+  Object.defineProperty(window, 'createForms', {
+    configurable: true,
+    get: () => factory,
+    set: (f) => {
+      factory = (...args) => f(...args).then((forms) => {
+        change(forms, arg);
+        return forms;
+      });
+    },
+  });
+}
+
 // The 1-minute load average, as /proc/loadavg says.
 export function loadAverage() {
   return Number(readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);

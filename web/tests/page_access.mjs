@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { SKIP, eventually, launchChromium, startSite } from './harness.mjs';
+import { SKIP, changeModule, eventually, launchChromium, startSite } from './harness.mjs';
 
 const [sitePath, programsTsv, formsControls, shots, ...only] = process.argv.slice(2);
 const programs = readFileSync(programsTsv, 'utf8').trim().split('\n').map((line) => line.split('\t')[0]);
@@ -177,29 +177,19 @@ const cases = [
     // No program of ours gives a frame a caption: the form is rewritten on its way from the module,
     // and a later update takes it away again.
     const page = await browser.newPage();
-    await page.addInitScript(() => {
-      let factory;
-      Object.defineProperty(window, 'createForms', {
-        configurable: true,
-        get: () => factory,
-        set: (f) => {
-          factory = (...args) => f(...args).then((forms) => {
-            const start = forms.start;
-            forms.start = (options) => {
-              window.__toPage = options.send;
-              start.call(forms, { ...options, send: (message) => {
-                if (message.type === 'form') {
-                  const first = message.controls.find((c) => c.kind === 'frame');
-                  first.caption = 'DATOS';
-                  window.__frame = first.name;
-                }
-                options.send(message);
-              } });
-            };
-            return forms;
-          });
-        },
-      });
+    await changeModule(page, (forms) => {
+      const start = forms.start;
+      forms.start = (options) => {
+        window.__toPage = options.send;
+        start.call(forms, { ...options, send: (message) => {
+          if (message.type === 'form') {
+            const first = message.controls.find((c) => c.kind === 'frame');
+            first.caption = 'DATOS';
+            window.__frame = first.name;
+          }
+          options.send(message);
+        } });
+      };
     });
     await page.goto(url + 'uno/');
     await ready(page);

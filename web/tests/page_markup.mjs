@@ -4,7 +4,7 @@
 // box, each holding tags, an entity and an image whose onerror would run.
 // Usage: node page_markup.mjs SITE [SHOT.png]
 import assert from 'node:assert/strict';
-import { SKIP, eventually, launchChromium, startSite } from './harness.mjs';
+import { SKIP, changeModule, eventually, launchChromium, startSite } from './harness.mjs';
 
 const [sitePath, shot] = process.argv.slice(2);
 const IN_FORM = '<b>negrita</b> &amp; <img src=x onerror="window.__ran=true">';
@@ -32,7 +32,7 @@ try {
   });
 
   // Between the module and the page: the form rewritten, then an update and a box of our own.
-  await page.addInitScript(([inForm, inUpdate, inBox]) => {
+  await changeModule(page, (forms, [inForm, inUpdate, inBox]) => {
     window.__named = {};
     const named = window.__named;
     const rewrite = (message, send) => {
@@ -57,19 +57,9 @@ try {
       ] });
       send({ type: 'box', box: 900, message: inBox, error: 0 });
     };
-    let factory;
-    Object.defineProperty(window, 'createForms', {
-      configurable: true,
-      get: () => factory,
-      set: (f) => {
-        factory = (...args) => f(...args).then((forms) => {
-          const start = forms.start;
-          forms.start = (options) => start.call(forms, { ...options,
-            send: (m) => rewrite(m, options.send) });
-          return forms;
-        });
-      },
-    });
+    const start = forms.start;
+    forms.start = (options) => start.call(forms, { ...options,
+      send: (m) => rewrite(m, options.send) });
   }, [IN_FORM, IN_UPDATE, IN_BOX]);
 
   await page.goto(`${site.url}tres/`);
