@@ -1,25 +1,39 @@
 #include "forms/qt/icon.hpp"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
 namespace forms::qt {
 
+namespace {
+
+// A folder of resources with its list of names, which QResource keeps to itself.
+struct ResourceFolder : QResource {
+  using QResource::children;
+  using QResource::QResource;
+};
+
+}  // namespace
+
 QIcon icon_from(const QString& dir) {
   QIcon icon;
-  const QDir sizes(dir, QStringLiteral("*.argb"));
-  for (const QFileInfo& file : sizes.entryInfoList(QDir::Files)) {
+  // The folder's own list of names: a QDir listing sorts them and builds a QFileInfo for each,
+  // a quarter of a million instructions at every start.
+  const QString suffix = QStringLiteral(".argb");
+  for (const QString& name : ResourceFolder(dir).children()) {
+    if (!name.endsWith(suffix)) continue;
     bool number = false;
-    const int side = file.completeBaseName().toInt(&number);
+    const int side = QStringView(name).chopped(suffix.size()).toInt(&number);
     if (!number || side <= 0) continue;
-    const QResource resource(file.filePath());
+    const QResource resource(dir + QLatin1Char('/') + name);
     const QByteArray pixels = resource.uncompressedData();
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     // A file of another size than its name says is not shown.

@@ -51,11 +51,15 @@ void LabelView::changed(Property property) {
 }
 
 void LabelView::place() {
-  const QSize text = QFontMetrics(label()->font()).size(0, label()->text());
-  const Place size = label_.size_for({0, 0, twips(text.width()), twips(text.height())});
   const Place& at = label_.place();
-  label()->setGeometry(pixels(at.left), pixels(at.top), pixels(size.width), pixels(size.height));
-  if (label_.auto_size()) return;
+  if (label_.auto_size()) {
+    const QSize text = QFontMetrics(label()->font()).size(0, label()->text());
+    const Place size = label_.size_for({0, 0, twips(text.width()), twips(text.height())});
+    label()->setGeometry(pixels(at.left), pixels(at.top), pixels(size.width), pixels(size.height));
+    return;
+  }
+  // Its own size whatever the caption, which is narrowed to fit it.
+  label()->setGeometry(pixels(at.left), pixels(at.top), pixels(at.width), pixels(at.height));
   fit_caption(*label(), label_.font(),
               wrapped(label()->text(), label()->alignment(), label()->size()));
 }

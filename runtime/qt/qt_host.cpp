@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -12,15 +13,53 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "fonts.hpp"
 #include "forms/model/form.hpp"
 #include "forms/strings/strings.hpp"
 #include "forms/timers/timer_pump.hpp"
 #include "view.hpp"
 
 namespace forms::qt {
+
+namespace {
+
+// Qt lays a box's empty text out as the box is made, before the box's own font is set, in the
+// application's font and in the one the box takes from its parent. Under the desktop's font that
+// loads a face, and the fallbacks for its family, that the window never draws: about a third of
+// a millisecond of every start. While the controls are made, the application and the window
+// have the first box's own face; message boxes and menus, made later, have the desktop's, and
+// the window inherits it again.
+class BoxesMadeInTheirFace {
+ public:
+  BoxesMadeInTheirFace(const Form& form, QWidget& window) {
+    for (const Control* control : form.controls()) {
+      if (dynamic_cast<const TextBox*>(control) == nullptr) continue;
+      const QFont face = font_for(control->font());
+      desktop_ = QApplication::font();
+      QApplication::setFont(face);
+      window_ = &window;
+      window.setFont(face);
+      return;
+    }
+  }
+  ~BoxesMadeInTheirFace() {
+    if (window_ == nullptr) return;
+    QApplication::setFont(*desktop_);
+    window_->setFont(QFont());
+  }
+  BoxesMadeInTheirFace(const BoxesMadeInTheirFace&) = delete;
+  BoxesMadeInTheirFace& operator=(const BoxesMadeInTheirFace&) = delete;
+
+ private:
+  std::optional<QFont> desktop_;
+  QWidget* window_ = nullptr;
+};
+
+}  // namespace
 
 QtHost::QtHost() {
   install_accessibility();
@@ -82,6 +121,7 @@ void QtHost::build(Form& form) {
       },
       [this](const Timer& timer) { trace(timer, TimerEvent::Start); }, window_.get());
   QWidget* previous = nullptr;
+  const BoxesMadeInTheirFace face(form, *window_);
   for (Control* control : form.controls()) {
     QWidget* parent =
         control->container() != nullptr ? widget(*control->container()) : window_.get();

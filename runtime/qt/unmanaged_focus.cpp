@@ -41,18 +41,26 @@ UnmanagedFocus::UnmanagedFocus() {
   connection_ = x11->connection();
   root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
   static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
-  const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, sizeof kCheck - 1, kCheck), nullptr));
-  if (atom) check_ = atom->atom;
+  // Asked now, read when a window has mapped: no round trip before the first window shows.
+  check_cookie_ = xcb_intern_atom(connection_, 0, sizeof kCheck - 1, kCheck);
+  check_asked_ = true;
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 UnmanagedFocus::~UnmanagedFocus() {
-  if (connection_ != nullptr && QCoreApplication::instance() != nullptr)
+  if (connection_ == nullptr) return;
+  if (check_asked_) xcb_discard_reply(connection_, check_cookie_.sequence);
+  if (QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool UnmanagedFocus::manager_alive() {
+  if (check_asked_) {
+    check_asked_ = false;
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection_, check_cookie_, nullptr));
+    if (atom) check_ = atom->atom;
+  }
   const xcb_window_t named = check_window_of(connection_, root_, check_);
   const bool alive = named != XCB_NONE && check_window_of(connection_, named, check_) == named;
   if (alive && named != watched_) {

@@ -32,6 +32,8 @@ class UnmanagedFocus final : public QAbstractNativeEventFilter {
 
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = XCB_NONE;
+  xcb_intern_atom_cookie_t check_cookie_{};
+  bool check_asked_ = false;  // the atom's reply not read yet
   xcb_atom_t check_ = XCB_NONE;
   xcb_window_t watched_ = XCB_NONE;   // the live manager's check window
   std::vector<xcb_window_t> mapped_;  // the process's windows on screen, the last on top
