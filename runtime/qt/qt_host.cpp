@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -48,15 +47,15 @@ class BoxesMadeInTheirFace {
   }
   ~BoxesMadeInTheirFace() {
     if (window_ == nullptr) return;
-    QApplication::setFont(*desktop_);
+    QApplication::setFont(desktop_);
     window_->setFont(QFont());
   }
   BoxesMadeInTheirFace(const BoxesMadeInTheirFace&) = delete;
   BoxesMadeInTheirFace& operator=(const BoxesMadeInTheirFace&) = delete;
 
  private:
-  std::optional<QFont> desktop_;
-  QWidget* window_ = nullptr;
+  QFont desktop_;
+  QWidget* window_ = nullptr;  // none where the form has no box
 };
 
 }  // namespace
