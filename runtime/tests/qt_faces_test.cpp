@@ -41,7 +41,8 @@ class QtFacesTest : public QObject {
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
       QSKIP("Liberation Sans is not installed");
     const QFont desktop = QApplication::font();
-    QVERIFY(!desktop.family().startsWith(QStringLiteral("Liberation")));
+    if (desktop.family().startsWith(QStringLiteral("Liberation")))
+      QSKIP("the desktop's own font is a Liberation face: nothing to tell apart");
 
     FormTable t{.caption = u"Caras", .width = 6000, .height = 3000};
     // clang-format off
