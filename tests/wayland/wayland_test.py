@@ -7,6 +7,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import pyatspi
@@ -38,6 +39,9 @@ MESSAGE = {
 STEP = 20.0
 
 REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+FRAME = re.compile(r"-> wl_surface@(\d+)\.frame\(new id wl_callback@(\d+)\)")
+FRAME_DONE = re.compile(r"\] wl_callback@(\d+)\.done\(")
+SURFACE_GONE = re.compile(r"-> wl_surface@(\d+)\.destroy\(\)")
 
 
 def programs():
@@ -69,6 +73,29 @@ class Client:
         """(interface, id, request, arguments) of every request sent, in order."""
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             return [m.groups() for m in map(REQUEST.match, log) if m]
+
+    def frames_pending(self):
+        """Frame callbacks asked for on a live surface and not yet answered."""
+        pending = {}
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            for line in log:
+                if m := FRAME.search(line):
+                    pending[m.group(2)] = m.group(1)
+                elif m := FRAME_DONE.search(line):
+                    pending.pop(m.group(1), None)
+                elif m := SURFACE_GONE.search(line):
+                    pending = {k: v for k, v in pending.items() if v != m.group(1)}
+        return pending
+
+    def settle(self):
+        """Waits until the compositor has answered every frame the program drew.
+
+        Qt 6.4's Wayland plugin frees a frame callback on its event thread without the lock
+        its window's teardown takes, so a window hidden or destroyed while the compositor's
+        answer is being handled can abort the process (fixed in later Qt). A user ends a
+        window that is at rest; so does this test, which checks the ending, not that race."""
+        wait_for(lambda: not self.frames_pending(), "los cuadros respondidos", STEP)
+        time.sleep(0.1)  # the answer is logged before Qt's handler for it runs
 
     def other_output(self):
         """What the program wrote on stderr besides the protocol log: Qt's warnings."""
@@ -140,9 +167,11 @@ class OnWayland(unittest.TestCase):
             boxes_shown = {k: v for k, v in client.toplevels().items() if k != main_id}
             self.assertTrue(any(v.get("set_parent") == f"xdg_toplevel@{main_id}"
                                 for v in boxes_shown.values()), boxes_shown)
+            client.settle()
             press(next(n for n in descendants(alert) if n.getRoleName() == "push button"))
             wait_for(lambda: client.alert() is None, "el mensaje cerrado", STEP)
 
+        client.settle()
         if client.name == LAUNCHER:
             press(client.one("push button", "Cerrar"))
         else:
