@@ -59,6 +59,9 @@ class Nginx {
                            QStringLiteral("daemon off;")});
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start();
+    // The state turns Running only as the start is noticed; a probe that connects first would
+    // find it still Starting.
+    if (!process_.waitForStarted(10000)) return;
     ready_ = QTest::qWaitFor(
         [port] {
           QTcpSocket probe;
