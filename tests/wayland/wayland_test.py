@@ -92,8 +92,8 @@ class Client:
 
         Qt 6.4's Wayland plugin frees a frame callback on its event thread without the lock
         its window's teardown takes, so a window hidden or destroyed while the compositor's
-        answer is being handled can abort the process (fixed in later Qt). A user ends a
-        window that is at rest; so does this test, which checks the ending, not that race."""
+        answer is being handled can abort the process (fixed in later Qt). The test ends
+        windows at rest, so that it checks their ending and not that race."""
         wait_for(lambda: not self.frames_pending(), "los cuadros respondidos", STEP)
         time.sleep(0.1)  # the answer is logged before Qt's handler for it runs
 
