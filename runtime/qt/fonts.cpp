@@ -2,10 +2,13 @@
 
 #include "forms/model/table.hpp"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 
 namespace forms::qt {
 
@@ -15,6 +18,20 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The run time's default font, where a row names none.
 constexpr double kDefaultPoints = 7.5;  // 10 px
 constexpr int kNarrowest = 70;
+QString desktop_sans() {
+  return QStringLiteral("Sans Serif");
+}
+
+// The first of the families that is installed, else the last. A face is given one family: given
+// several, Qt sorts every installed font into the face's fallbacks as it loads it, about a third
+// of a millisecond of start-up a family; given one, only once a character is missing from it.
+QString installed(std::initializer_list<QString> families) {
+  const auto last = std::prev(families.end());
+  for (auto family = families.begin(); family != last; ++family) {
+    if (!QFontDatabase::styles(*family).isEmpty()) return *family;
+  }
+  return *last;
+}
 
 }  // namespace
 
@@ -23,16 +40,15 @@ QFont font_for(const Font& font) {
   double points = font.points;
   if (font.family.empty()) {
     // The default face: narrow enough that the dashed leaders fit their labels.
-    f.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Sans Serif")});
+    f.setFamily(installed({QStringLiteral("Liberation Sans Narrow"), desktop_sans()}));
     points = kDefaultPoints;
   } else if (font.family == "Sans Serif") {
-    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")});
+    f.setFamily(installed({QStringLiteral("Liberation Sans"), desktop_sans()}));
   } else if (font.family == "Arial Black") {
     // A true heavy face; Lato has Black and Black Italic.
-    f.setFamilies(
-        {QStringLiteral("Arial Black"), QStringLiteral("Lato"), QStringLiteral("Sans Serif")});
+    f.setFamily(installed({QStringLiteral("Arial Black"), QStringLiteral("Lato"), desktop_sans()}));
   } else {
-    f.setFamilies({QString::fromStdString(font.family), QStringLiteral("Sans Serif")});
+    f.setFamily(installed({QString::fromStdString(font.family), desktop_sans()}));
   }
   f.setPixelSize(static_cast<int>(std::lround(points * kPixelsPerPoint)));
   f.setWeight(static_cast<QFont::Weight>(font.weight));

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QtTest>
+#include <algorithm>
 
 #include "forms/qt/window.hpp"
 
@@ -80,6 +82,59 @@ class QtFacesTest : public QObject {
     QMessageBox box(QMessageBox::Information, QStringLiteral("caras"), QStringLiteral("Hola"),
                     QMessageBox::Ok, window.window());
     QCOMPARE(box.font(), desktop);
+  }
+
+  // Runs after the test above: that one needs the process's first window.
+  void a_face_is_the_first_installed_family_and_borrows_what_it_lacks() {
+    FormTable t{.caption = u"Caras", .width = 6000, .height = 3000};
+    const Font heavy{.family = "Arial Black", .points = 12, .weight = kBlack};
+    const Font unknown{.family = "Ninguna Familia Instalada", .points = 12};
+    // clang-format off
+    t.rows = {
+      label("lblNegra", "Form1", u"A", {150, 150, 1500, 300}, heavy),
+      label("lblOtra", "Form1", u"A", {150, 600, 1500, 300}, unknown),
+      label("lblSans", "Form1", u"A", {150, 1050, 1500, 300}, sans(12)),
+      label("lblFija", "Form1", u"A", {150, 1500, 1500, 300}, {}),
+    };
+    // clang-format on
+    qt::Window window(std::move(t), [](Form&) { return std::shared_ptr<void>(); });
+    const auto installed = [](const char* family) {
+      return !QFontDatabase::styles(QString::fromLatin1(family)).isEmpty();
+    };
+    const struct {
+      const char* label;
+      QStringList families;
+    } cases[] = {
+        {"lblNegra",
+         {installed("Arial Black") ? QStringLiteral("Arial Black")
+          : installed("Lato")      ? QStringLiteral("Lato")
+                                   : QStringLiteral("Sans Serif")}},
+        {"lblOtra", {QStringLiteral("Sans Serif")}},
+        {"lblSans",
+         {installed("Liberation Sans") ? QStringLiteral("Liberation Sans")
+                                       : QStringLiteral("Sans Serif")}},
+        {"lblFija",
+         {installed("Liberation Sans Narrow") ? QStringLiteral("Liberation Sans Narrow")
+                                              : QStringLiteral("Sans Serif")}},
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(window.widget(c.label)->font().families(), c.families);
+    }
+
+    // A black star, in none of the faces the tables name: drawn from another installed face,
+    // not as a box.
+    const char32_t star = 0x2605;
+    QFont alone = window.widget("lblSans")->font();
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    if (QFontMetrics(alone).inFontUcs4(star)) QSKIP("the face has the star itself");
+    const QStringList all = QFontDatabase::families();
+    const bool somewhere = std::any_of(all.begin(), all.end(), [star](const QString& family) {
+      QFont f(family);
+      f.setStyleStrategy(QFont::NoFontMerging);
+      return QFontMetrics(f).inFontUcs4(star);
+    });
+    if (!somewhere) QSKIP("no installed face has the star");
+    QVERIFY(QFontMetrics(window.widget("lblSans")->font()).inFontUcs4(star));
   }
 };
 
