@@ -18,6 +18,7 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The run time's default font, where a row names none.
 constexpr double kDefaultPoints = 7.5;  // 10 px
 constexpr int kNarrowest = 70;
+
 QString desktop_sans() {
   return QStringLiteral("Sans Serif");
 }
