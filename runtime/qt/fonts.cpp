@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <iterator>
 
 namespace forms::qt {
 
@@ -19,19 +18,15 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kDefaultPoints = 7.5;  // 10 px
 constexpr int kNarrowest = 70;
 
-QString desktop_sans() {
-  return QStringLiteral("Sans Serif");
-}
-
-// The first of the families that is installed, else the last. A face is given one family: given
-// several, Qt sorts every installed font into the face's fallbacks as it loads it, about a third
-// of a millisecond of start-up a family; given one, only once a character is missing from it.
+// The first of the families that is installed, else the desktop's sans-serif face. A face is
+// given one family: given several, Qt sorts every installed font into the face's fallbacks as it
+// loads it, about a third of a millisecond of start-up a family; given one, only once a
+// character is missing from it.
 QString installed(std::initializer_list<QString> families) {
-  const auto last = std::prev(families.end());
-  for (auto family = families.begin(); family != last; ++family) {
-    if (!QFontDatabase::styles(*family).isEmpty()) return *family;
+  for (const QString& family : families) {
+    if (!QFontDatabase::styles(family).isEmpty()) return family;
   }
-  return *last;
+  return QStringLiteral("Sans Serif");
 }
 
 }  // namespace
@@ -41,15 +36,15 @@ QFont font_for(const Font& font) {
   double points = font.points;
   if (font.family.empty()) {
     // The default face: narrow enough that the dashed leaders fit their labels.
-    f.setFamily(installed({QStringLiteral("Liberation Sans Narrow"), desktop_sans()}));
+    f.setFamily(installed({QStringLiteral("Liberation Sans Narrow")}));
     points = kDefaultPoints;
   } else if (font.family == "Sans Serif") {
-    f.setFamily(installed({QStringLiteral("Liberation Sans"), desktop_sans()}));
+    f.setFamily(installed({QStringLiteral("Liberation Sans")}));
   } else if (font.family == "Arial Black") {
     // A true heavy face; Lato has Black and Black Italic.
-    f.setFamily(installed({QStringLiteral("Arial Black"), QStringLiteral("Lato"), desktop_sans()}));
+    f.setFamily(installed({QStringLiteral("Arial Black"), QStringLiteral("Lato")}));
   } else {
-    f.setFamily(installed({QString::fromStdString(font.family), desktop_sans()}));
+    f.setFamily(installed({QString::fromStdString(font.family)}));
   }
   f.setPixelSize(static_cast<int>(std::lround(points * kPixelsPerPoint)));
   f.setWeight(static_cast<QFont::Weight>(font.weight));
